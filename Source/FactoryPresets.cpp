@@ -1,0 +1,111 @@
+#include "KestruneAudioProcessor.h"
+#include "ParamIDs.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+namespace ID = Kestrune::ParamIDs;
+
+// A setting of a preset other than the partial levels; a choice is given by its index.
+struct Setting
+{
+    const char* parameterID;
+    float value;
+    bool isChoiceIndex = false;
+};
+
+Setting choiceIndex (const char* parameterID, int index)
+{
+    return { parameterID, static_cast<float> (index), true };
+}
+
+struct FactoryPreset
+{
+    const char* name;
+    std::vector<float> partials;
+    std::vector<Setting> settings; // applied in this order
+};
+
+std::vector<float> harmonicSeries (bool oddOnly)
+{
+    std::vector<float> levels;
+    for (int k = 1; k <= ID::numPartials; ++k)
+        levels.push_back (oddOnly && k % 2 == 0 ? 0.0f : 1.0f / static_cast<float> (k));
+    return levels;
+}
+
+const std::vector<FactoryPreset>& factoryPresets()
+{
+    static const std::vector<FactoryPreset> presets{
+        { "Pure Sine", { 1.0f }, {} },
+        { "Sawtooth", harmonicSeries (false), {} },
+        { "Square", harmonicSeries (true), {} },
+        { "Organ",
+          { 1.0f, 0.85f, 0.6f, 0.45f, 0.2f, 0.3f, 0.0f, 0.25f },
+          { { ID::ampSustain, 1.0f }, { ID::ampRelease, 0.08f } } },
+        { "Morph Pad",
+          { 1.0f, 0.5f, 0.3f, 0.2f, 0.12f, 0.08f },
+          { choiceIndex (ID::frameBSource, 2),
+            { ID::scanPosition, 0.15f },
+            { ID::scanLfoRate, 0.25f },
+            { ID::scanLfoDepth, 0.7f },
+            { ID::ampAttack, 0.6f },
+            { ID::ampDecay, 1.0f },
+            { ID::ampSustain, 0.85f },
+            { ID::ampRelease, 1.2f } } },
+        { "Lo-Fi Bells",
+          { 1.0f, 0.2f, 0.0f, 0.6f, 0.0f, 0.3f, 0.0f, 0.0f, 0.4f, 0.0f, 0.0f, 0.0f, 0.25f },
+          { { ID::spectralDecay, 0.6f },
+            choiceIndex (ID::bitDepth, 3),
+            { ID::velToDecay, 0.3f },
+            { ID::ampAttack, 0.002f },
+            { ID::ampDecay, 1.5f },
+            { ID::ampSustain, 0.0f },
+            { ID::ampRelease, 1.0f } } },
+    };
+    return presets;
+}
+
+void setWithGesture (juce::AudioProcessorParameter& parameter, float normalisedValue)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalisedValue);
+    parameter.endChangeGesture();
+}
+} // namespace
+
+void KestruneAudioProcessor::applyFactoryPreset (const juce::String& presetName)
+{
+    for (auto* parameter : getParameters())
+        setWithGesture (*parameter, parameter->getDefaultValue());
+
+    const auto& presets = factoryPresets();
+    const auto match =
+        std::find_if (presets.begin(), presets.end(), [&] (const FactoryPreset& p) { return presetName == p.name; });
+    if (match == presets.end())
+        return;
+
+    const auto setParameterValue = [this] (const char* parameterID, float value)
+    {
+        if (auto* parameter = parameters.getParameter (parameterID))
+            setWithGesture (*parameter, parameter->convertTo0to1 (value));
+    };
+    const auto setParameterIndex = [&] (const char* parameterID, int index)
+    { setParameterValue (parameterID, static_cast<float> (index)); };
+    const auto setPartialLevels = [&] (const std::vector<float>& levels)
+    {
+        for (size_t i = 0; i < levels.size() && i < ID::partials.size(); ++i)
+            setParameterValue (ID::partials[i], juce::jlimit (0.0f, 1.0f, levels[i]));
+    };
+
+    setPartialLevels (match->partials);
+    for (const auto& setting : match->settings)
+    {
+        if (setting.isChoiceIndex)
+            setParameterIndex (setting.parameterID, static_cast<int> (setting.value));
+        else
+            setParameterValue (setting.parameterID, setting.value);
+    }
+}

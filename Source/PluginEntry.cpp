@@ -1,0 +1,6 @@
+#include "KestruneAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KestruneAudioProcessor();
+}
