@@ -61,6 +61,7 @@ public:
     juce::MidiMessageCollector uiMidiCollector;
 
 private:
+    void keepValuesOfParametersTheStateOmits (juce::ValueTree& restoredState) const;
     void updateVoiceParameters (int numSamples);
     float getParameterValue (const char* parameterID) const;
 
