@@ -1,3 +1,4 @@
+#include "FactoryPresets.h"
 #include "KestruneAudioProcessor.h"
 #include "ParamIDs.h"
 
@@ -75,6 +76,14 @@ void setWithGesture (juce::AudioProcessorParameter& parameter, float normalisedV
     parameter.endChangeGesture();
 }
 } // namespace
+
+juce::StringArray Kestrune::factoryPresetNames()
+{
+    juce::StringArray names;
+    for (const auto& preset : factoryPresets())
+        names.add (preset.name);
+    return names;
+}
 
 void KestruneAudioProcessor::applyFactoryPreset (const juce::String& presetName)
 {
