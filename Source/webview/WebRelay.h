@@ -1,0 +1,60 @@
+#pragma once
+
+#include "WebBrowserComponent.h"
+
+namespace kestrune::web
+{
+// What the slider and combo-box relays share: a name, the event id the page's state of that name
+// talks on, the value, and the browser it is connected to. The relay answers the page's request
+// for an initial update itself, from the last properties and value the native side gave it.
+class WebRelay
+    : public OptionsBuilder<WebBrowserOptions>
+    , private WebViewLifetimeListener
+{
+public:
+    ~WebRelay() override;
+
+    const juce::String& getName() const
+    {
+        return name;
+    }
+    const juce::Identifier& getEventId() const
+    {
+        return eventId;
+    }
+
+    // Registers the relay's event listener, its name in the initialisation data and its link to
+    // the browser.
+    WebBrowserOptions buildOptions (const WebBrowserOptions& initialOptions) override;
+
+protected:
+    WebRelay (const juce::String& eventPrefix, juce::StringRef relayName, const juce::String& initialisationKey);
+
+    // Native side: keep the value and send it to the page.
+    void storeAndSendValue (float newValue);
+    void sendProperties();
+
+    float value = 0.0f;
+
+    virtual juce::var makePropertiesPayload() const = 0;
+
+    // A page event other than the initial-update request, with the value already read (or
+    // absent) for "valueChanged".
+    virtual void handlePageEvent (const juce::String& eventType, std::optional<float> pageValue) = 0;
+
+private:
+    void webViewConstructed (WebBrowserComponent* browser) override;
+    void webViewDestructed (WebBrowserComponent* browser) override;
+    void receive (const juce::var& payload);
+    void send (const juce::var& payload);
+    void sendValue();
+
+    juce::String name;
+    juce::Identifier eventId;
+    juce::String initialisationKey;
+    juce::Component::SafePointer<WebBrowserComponent> browser;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WebRelay)
+    JUCE_DECLARE_NON_COPYABLE (WebRelay)
+};
+} // namespace kestrune::web
