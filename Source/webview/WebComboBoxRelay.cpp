@@ -5,29 +5,8 @@
 namespace kestrune::web
 {
 WebComboBoxRelay::WebComboBoxRelay (juce::StringRef relayName)
-    : WebRelay (bridge::comboBoxEventPrefix, relayName, bridge::comboBoxesKey)
+    : WebRelayWith (bridge::comboBoxEventPrefix, relayName, bridge::comboBoxesKey)
 {
-}
-
-void WebComboBoxRelay::setValue (float newValue)
-{
-    storeAndSendValue (newValue);
-}
-
-void WebComboBoxRelay::setProperties (const Properties& newProperties)
-{
-    properties = newProperties;
-    sendProperties();
-}
-
-void WebComboBoxRelay::addListener (Listener* listener)
-{
-    listeners.add (listener);
-}
-
-void WebComboBoxRelay::removeListener (Listener* listener)
-{
-    listeners.remove (listener);
 }
 
 juce::var WebComboBoxRelay::makePropertiesPayload() const

@@ -57,4 +57,46 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (WebRelay)
     JUCE_DECLARE_NON_COPYABLE (WebRelay)
 };
+
+// A relay with its kind's properties and listeners.
+template <typename PropertiesType, typename ListenerType>
+class WebRelayWith : public WebRelay
+{
+public:
+    // Sets the value and sends it to the page.
+    void setValue (float newValue)
+    {
+        storeAndSendValue (newValue);
+    }
+    float getValue() const
+    {
+        return value;
+    }
+
+    // Sets the properties and sends them to the page.
+    void setProperties (const PropertiesType& newProperties)
+    {
+        properties = newProperties;
+        sendProperties();
+    }
+    const PropertiesType& getProperties() const
+    {
+        return properties;
+    }
+
+    void addListener (ListenerType* listener)
+    {
+        listeners.add (listener);
+    }
+    void removeListener (ListenerType* listener)
+    {
+        listeners.remove (listener);
+    }
+
+protected:
+    using WebRelay::WebRelay;
+
+    PropertiesType properties;
+    juce::ListenerList<ListenerType> listeners;
+};
 } // namespace kestrune::web

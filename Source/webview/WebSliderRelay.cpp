@@ -5,29 +5,8 @@
 namespace kestrune::web
 {
 WebSliderRelay::WebSliderRelay (juce::StringRef relayName)
-    : WebRelay (bridge::sliderEventPrefix, relayName, bridge::slidersKey)
+    : WebRelayWith (bridge::sliderEventPrefix, relayName, bridge::slidersKey)
 {
-}
-
-void WebSliderRelay::setValue (float newValue)
-{
-    storeAndSendValue (newValue);
-}
-
-void WebSliderRelay::setProperties (const Properties& newProperties)
-{
-    properties = newProperties;
-    sendProperties();
-}
-
-void WebSliderRelay::addListener (Listener* listener)
-{
-    listeners.add (listener);
-}
-
-void WebSliderRelay::removeListener (Listener* listener)
-{
-    listeners.remove (listener);
 }
 
 juce::var WebSliderRelay::makePropertiesPayload() const
