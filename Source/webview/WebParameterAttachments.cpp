@@ -1,5 +1,7 @@
 #include "WebParameterAttachments.h"
 
+#include <cmath>
+
 namespace kestrune::web
 {
 namespace
@@ -30,11 +32,12 @@ juce::StringArray choicesOf (const juce::RangedAudioParameter& parameter)
 }
 } // namespace
 
-WebSliderParameterAttachment::WebSliderParameterAttachment (juce::RangedAudioParameter& parameter,
+WebSliderParameterAttachment::WebSliderParameterAttachment (juce::RangedAudioParameter& param,
                                                             WebSliderRelay& sliderRelay, juce::UndoManager* undoManager)
-    : relay (sliderRelay)
+    : parameter (param)
+    , relay (sliderRelay)
     , attachment (
-          parameter, [this] (float v) { parameterChanged (v); }, undoManager)
+          param, [this] (float v) { parameterChanged (v); }, undoManager)
 {
     relay.setProperties (sliderPropertiesOf (parameter));
     attachment.sendInitialUpdate();
@@ -58,12 +61,25 @@ void WebSliderParameterAttachment::parameterChanged (float newValue)
 
 void WebSliderParameterAttachment::sliderValueChanged (WebSliderRelay&)
 {
-    const juce::ScopedValueSetter<bool> applying (applyingPageValue, true);
+    const auto pageValue = relay.getValue();
 
-    if (gestureOpen)
-        attachment.setValueAsPartOfGesture (relay.getValue());
-    else
-        attachment.setValueAsCompleteGesture (relay.getValue());
+    {
+        const juce::ScopedValueSetter<bool> applying (applyingPageValue, true);
+
+        if (gestureOpen)
+            attachment.setValueAsPartOfGesture (pageValue);
+        else
+            attachment.setValueAsCompleteGesture (pageValue);
+    }
+
+    // A value the parameter could not take (outside its range, between its steps) is corrected on
+    // the page; the page's own snapping makes this rare.
+    const auto& range = parameter.getNormalisableRange();
+    const auto actual = parameter.convertFrom0to1 (parameter.getValue());
+    const auto tolerance = juce::jmax (range.interval * 0.5f, (range.end - range.start) * 1.0e-6f);
+
+    if (std::abs (actual - pageValue) > tolerance)
+        relay.setValue (actual);
 }
 
 void WebSliderParameterAttachment::sliderDragStarted (WebSliderRelay&)

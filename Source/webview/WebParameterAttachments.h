@@ -23,6 +23,7 @@ private:
     void sliderDragEnded (WebSliderRelay&) override;
     void parameterChanged (float newValue);
 
+    juce::RangedAudioParameter& parameter;
     WebSliderRelay& relay;
     juce::ParameterAttachment attachment;
     bool gestureOpen = false;

@@ -244,6 +244,14 @@ TEST (WebRelays, PageDragIsOneHostGesture)
     editor.fromPage (decayId, "valueChanged");
     EXPECT_NEAR (editor.decayValue(), 4.0f, 1e-4);
     EXPECT_EQ (log.gestures, juce::StringArray ({ "begin", "end", "begin", "end" }));
+
+    // A value outside the range sets the end of the range, and the page is shown that value.
+    EXPECT_TRUE (editor.valuesSentTo (decayId).empty());
+    editor.fromPage (decayId, "valueChanged", 9.0);
+    EXPECT_FLOAT_EQ (editor.decayValue(), 5.0f);
+    const auto corrected = editor.valuesSentTo (decayId);
+    ASSERT_EQ (corrected.size(), 1u);
+    EXPECT_DOUBLE_EQ (corrected[0], 5.0);
 }
 
 TEST (WebRelays, ClosingDuringADragEndsTheGesture)
