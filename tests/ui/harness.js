@@ -156,14 +156,20 @@ export async function launchBrowser() {
 
 // Opens the page. Options: native (false for a plain browser), language (what
 // "getUiLanguage" answers), neverSettle (native functions that never answer),
-// viewport, deviceScaleFactor, override (served path -> text transform).
+// viewport, deviceScaleFactor (device pixel ratio), override (served path -> text transform),
+// keepStorage (keep the local storage of earlier pages, as a reopened editor does).
 export async function openPage(browser, options = {}) {
   const {
     native = true, language = "en", neverSettle = [], viewport = { width: 860, height: 930 }, override = {},
+    deviceScaleFactor = 0, keepStorage = false,
   } = options;
 
   const page = await browser.context.newPage();
   await page.setViewportSize(viewport);
+  if (deviceScaleFactor) {
+    const cdp = await browser.context.newCDPSession(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride", { ...viewport, deviceScaleFactor, mobile: false });
+  }
 
   const consoleMessages = [];
   const pageErrors = [];
@@ -188,6 +194,10 @@ export async function openPage(browser, options = {}) {
     if (override[url.pathname]) body = Buffer.from(override[url.pathname](body.toString("utf8")), "utf8");
     await route.fulfill({ status: 200, headers: { "content-type": entry[1] }, body });
   });
+
+  // Local storage outlives pages in the shared profile; a fresh page starts without it
+  // unless the test reopens the editor on purpose.
+  if (!keepStorage) await page.addInitScript(() => window.localStorage.clear());
 
   if (native) {
     await page.addInitScript(installFakeNative, {

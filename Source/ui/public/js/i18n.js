@@ -246,7 +246,7 @@ export const I18N = Object.freeze({
   lessonSine: tip(
     ["Pure Sine",
       "only the fundamental (H1). One drawbar, one sine: the atom of additive synthesis."],
-    ["Sinus pur",
+    ["Sinusoïde pure",
       "la fondamentale seule (H1). Une tirette, une sinusoïde\u00a0: l’atome de la synthèse additive."],
     ["纯正弦",
       "只有基频（H1）。一根拉杆，一个正弦波：加法合成的原子。"]),
@@ -358,7 +358,7 @@ export const LABELS = Object.freeze({
   "label.lessonLofi": lessonFace(I18N.lessonLofi),
   "label.captionDefault": label(
     "Hover any control for an explanation · pick a lesson to hear a concept.",
-    "Survolez une commande pour en lire l’explication · choisissez une leçon pour entendre une notion.",
+    "Survolez une commande pour son explication · une leçon fait entendre une notion.",
     "将指针悬停在任一控件上查看说明 · 选择一节课，聆听一个概念。"),
   "label.captionSine": lessonCaption(I18N.lessonSine),
   "label.captionSaw": lessonCaption(I18N.lessonSaw),
