@@ -215,7 +215,7 @@ export async function openPage(browser, options = {}) {
 }
 
 export function screenshotDir() {
-  const dir = path.join(repoRoot, "build", "screenshots");
+  const dir = process.env.KESTRUNE_SCREENSHOT_DIR || path.join(repoRoot, "build", "screenshots");
   if (!existsSync(dir)) mkdirSync(dir, { recursive: true });
   return dir;
 }
