@@ -18,22 +18,23 @@ function record(fields, extra) {
   return Object.freeze(Object.assign({}, fields, extra));
 }
 
-function tip(en, fr, zh, zhNote) {
-  const zhExtra = zhNote ? { reviewed: "bt", termNote: zhNote } : { reviewed: "bt" };
+function byLanguage(en, fr, zh, zhNote) {
   return Object.freeze({
-    en: record({ t: en[0], b: en[1] }),
-    fr: record({ t: fr[0], b: fr[1] }, { reviewed: true }),
-    "zh-Hans": record({ t: zh[0], b: zh[1] }, zhExtra),
+    en: record(en),
+    fr: record(fr, { reviewed: true }),
+    "zh-Hans": record(zh, zhNote ? { reviewed: "bt", termNote: zhNote } : { reviewed: "bt" }),
   });
 }
 
+// A tooltip entry: [title, body] per language.
+function tip(en, fr, zh, zhNote) {
+  const tb = (pair) => ({ t: pair[0], b: pair[1] });
+  return byLanguage(tb(en), tb(fr), tb(zh), zhNote);
+}
+
+// A label entry: one text per language.
 function label(en, fr, zh, zhNote) {
-  const zhExtra = zhNote ? { reviewed: "bt", termNote: zhNote } : { reviewed: "bt" };
-  return Object.freeze({
-    en: record({ t: en }),
-    fr: record({ t: fr }, { reviewed: true }),
-    "zh-Hans": record({ t: zh }, zhExtra),
-  });
+  return byLanguage({ t: en }, { t: fr }, { t: zh }, zhNote);
 }
 
 // Lesson faces and captions are made from the lesson tooltips so that they
