@@ -172,10 +172,8 @@ test("the three fonts are TrueType WOFF2 subsets with the page's names and Times
     assert.equal(header.metaLength, 0);
     assert.equal(header.privLength, 0);
     assert.ok(tables.glyf.transformed && tables.loca.transformed, "glyf and loca in the transformed form");
-    for (const tag of ["GPOS", "GSUB", "OS/2", "STAT", "cmap", "gasp", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post", "prep"]) {
-      assert.ok(tables[tag], `${file} lacks ${tag}`);
-    }
-    assert.ok(!tables["CFF "]);
+    assert.deepEqual(Object.keys(tables).sort(), ["GDEF", "GPOS", "GSUB", "OS/2", "STAT", "cmap", "gasp", "glyf", "head", "hhea",
+      "hmtx", "loca", "maxp", "name", "post", "prep"], file);
 
     assert.equal(tables.head.data.readUInt16BE(18), 1000);
     const hhea = tables.hhea.data;

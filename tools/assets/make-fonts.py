@@ -109,6 +109,41 @@ def cff_to_glyf(font):
     font["prep"] = prep
 
 
+def add_control_glyphs(font):
+    """Maps U+0000 and U+000D, which the source lacks, to empty glyphs (CR as wide as a space)."""
+    glyf, hmtx = font["glyf"], font["hmtx"]
+    cmap = font.getBestCmap()
+    space_width = hmtx[cmap[0x20]][0]
+    order = list(font.getGlyphOrder())
+    for code, glyph_name, width in ((0x0000, "uni0000", 0), (0x000D, "nonmarkingreturn", space_width)):
+        if code in cmap:
+            continue
+        if glyph_name not in order:
+            order.append(glyph_name)
+            glyf.glyphs[glyph_name] = Glyph()
+            hmtx[glyph_name] = (width, 0)
+        for table in font["cmap"].tables:
+            if table.isUnicode():
+                table.cmap[code] = glyph_name
+    font.setGlyphOrder(order)
+    glyf.glyphOrder = order
+
+
+def ensure_gdef(font):
+    """Gives a face whose source carries no glyph classes a GDEF that marks every glyph as a base."""
+    if "GDEF" in font:
+        return
+    from fontTools.ttLib.tables import otTables
+    gdef = otTables.GDEF()
+    gdef.Version = 0x00010000
+    gdef.GlyphClassDef = otTables.GlyphClassDef()
+    gdef.GlyphClassDef.classDefs = {name: 1 for name in font.getGlyphOrder() if name != ".notdef"}
+    gdef.AttachList = gdef.LigCaretList = gdef.MarkAttachClassDef = None
+    table = newTable("GDEF")
+    table.table = gdef
+    font["GDEF"] = table
+
+
 def set_names(font, style, ps_name, version):
     name = font["name"]
     family = "EB Garamond"
@@ -149,11 +184,13 @@ def build(out_dir):
         font = TTFont(os.path.join(SOURCE_DIR, source))
         version = "Version %.3f" % font["head"].fontRevision
         code_points = ITALIC_CODE_POINTS if style == "Italic" else UPRIGHT_CODE_POINTS
-        available = set(font.getBestCmap())
+        available = set(font.getBestCmap()) | {0x0000, 0x000D}
         missing = [c for c in code_points if c not in available]
 
         subset_font(font, code_points)
         cff_to_glyf(font)
+        add_control_glyphs(font)
+        ensure_gdef(font)
         set_names(font, style, ps_name, version)
         set_metrics(font, weight, win_ascent, win_descent)
         add_stat(font, style, weight)
