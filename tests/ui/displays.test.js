@@ -25,7 +25,12 @@ test("the frame scales to the window by the smaller ratio, anchored top-left", a
   ];
   for (const [viewport, transform, s] of cases) {
     await page.setViewportSize(viewport);
-    await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h, [viewport.width, viewport.height]);
+    // The resize event that rescales the frame arrives with the next frame.
+    await page.waitForFunction((expected) => {
+      const t = document.querySelector(".frame").style.transform;
+      const applied = t === "" ? 1 : Number((/^scale\(([0-9.]+)\)$/.exec(t) || [])[1]);
+      return Math.abs(applied - expected) < 1e-5;
+    }, s, { timeout: 5000 });
     const applied = await frameTransform(page);
     if (transform === "") assert.equal(applied, "", JSON.stringify(viewport));
     else assert.ok(Math.abs(Number(/^scale\(([0-9.]+)\)$/.exec(applied)[1]) - s) < 1e-5, `${JSON.stringify(viewport)}: ${applied}`);

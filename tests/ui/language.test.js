@@ -131,6 +131,8 @@ test("every language keeps the page's geometry, and each is saved as a screensho
       ...selectors.flatMap((s) => [...document.querySelectorAll(s)].map((e) => place(s, e) + size(e)))];
   });
 
+  // Hover effects scale a knob; without transitions they end as soon as the pointer leaves.
+  await page.addStyleTag({ content: "*, *::before, *::after { transition: none !important; }" });
   await page.click("#gear-btn");
   const shots = {};
   let reference = null;
@@ -138,7 +140,7 @@ test("every language keeps the page's geometry, and each is saved as a screensho
     await page.selectOption("#lang-select", lang);
     await page.evaluate(() => document.fonts.ready);
     await page.mouse.move(5, 925);
-    await page.waitForTimeout(300);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const g = await geometry();
     if (reference === null) reference = g;
     else assert.deepEqual(g.filter((line, i) => line !== reference[i]), [], lang + " moved elements");
