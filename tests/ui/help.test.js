@@ -13,7 +13,7 @@ const tipState = (page) => page.evaluate(() => {
   const r = tip.getBoundingClientRect();
   const title = tip.querySelector(".tip-title");
   return {
-    shown: tip.classList.contains("show"), hidden: tip.getAttribute("aria-hidden"),
+    shown: tip.classList.contains("show"), hidden: tip.getAttribute("aria-hidden"), visibility: getComputedStyle(tip).visibility,
     title: title ? title.textContent : null, text: tip.textContent,
     left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
     innerWidth: window.innerWidth, innerHeight: window.innerHeight,
@@ -38,11 +38,14 @@ test("a tip opens beside the pointer, flips near the right and bottom edges and 
   ];
   for (const c of cases) {
     const { page } = await openPage(browser, { viewport: c.viewport });
+    const before = await tipState(page);
+    assert.deepEqual([before.shown, before.hidden, before.visibility], [false, "true", "hidden"]);
     const { x, y } = await centre(page, c.anchor);
     await page.mouse.move(x, y);
     const t = await tipState(page);
     assert.equal(t.shown, true, c.anchor);
     assert.equal(t.hidden, "false");
+    assert.equal(t.visibility, "visible");
     assert.ok(t.width <= 280.5, "at most 280 px wide at any page scale: " + t.width);
     const at = (a, b) => Math.abs(a - b) < 0.6;
     if (c.expect === "right-below") assert.ok(at(t.left, x + 14) && at(t.top, y + 16), JSON.stringify([x, y, t]));

@@ -173,5 +173,15 @@ test("pointer and computer keys share held notes, and losing focus releases ever
     [64, true, 0.8], [62, true, 0.8], [55, true, 0.8],
     [64, false, 0], [62, false, 0], [55, false, 0],
   ], "released in the order pressed, and later releases send nothing");
+
+  // A document that becomes hidden releases too.
+  await clearLog(page);
+  await page.keyboard.down("j");
+  await page.evaluate(() => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  await page.keyboard.up("j");
+  assert.deepEqual(await midi(page), [[71, true, 0.8], [71, false, 0]]);
   await page.close();
 });
