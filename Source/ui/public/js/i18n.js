@@ -56,6 +56,19 @@ function englishOrdinal(k) {
   return k + (!teen && last >= 1 && last <= 3 ? EN_ORDINAL_SUFFIX[last] : "th");
 }
 
+const HARMONIC_PARITY = {
+  even: {
+    en: ["even harmonic", "Even harmonics reinforce octave-ish color and add body/warmth."],
+    fr: ["harmonique pair", "Les harmoniques pairs renforcent la couleur d’octave et donnent corps et chaleur au son."],
+    zh: ["偶数谐音", "偶数谐音强化近似八度的色彩，使声音更饱满、温暖。"],
+  },
+  odd: {
+    en: ["odd harmonic", "Odd harmonics give hollow, reedy color — a square wave is built from these alone."],
+    fr: ["harmonique impair", "Les harmoniques impairs donnent une couleur creuse, nasale comme une anche — l’onde carrée n’est faite que d’eux."],
+    zh: ["奇数谐音", "奇数谐音带来空洞、如簧片般的音色——方波仅由奇数谐音构成。"],
+  },
+};
+
 // The sixteen harmonic rows follow one rule: the fundamental, then even and
 // odd harmonics after the patterns of harmonics 2 and 3.
 function harmonicTip(k) {
@@ -68,22 +81,14 @@ function harmonicTip(k) {
       ["分音 1 · 基频",
         "基频——你听到的音高。单独存在时就是纯正弦波；它是泛音列中的第 1 谐音。"]);
   }
-  if (k % 2 === 0) {
-    return tip(
-      ["Partial " + k + " · even harmonic",
-        "The " + englishOrdinal(k) + " harmonic — " + k + "× the fundamental frequency. Even harmonics reinforce octave-ish color and add body/warmth."],
-      ["Partiel " + k + " · harmonique pair",
-        "Le " + k + "e harmonique — " + k + "\u00a0fois la fréquence de la fondamentale. Les harmoniques pairs renforcent la couleur d’octave et donnent corps et chaleur au son."],
-      ["分音 " + k + " · 偶数谐音",
-        "第 " + k + " 谐音——频率为基频的 " + k + " 倍。偶数谐音强化近似八度的色彩，使声音更饱满、温暖。"]);
-  }
+  const p = k % 2 === 0 ? HARMONIC_PARITY.even : HARMONIC_PARITY.odd;
   return tip(
-    ["Partial " + k + " · odd harmonic",
-      "The " + englishOrdinal(k) + " harmonic — " + k + "× the fundamental frequency. Odd harmonics give hollow, reedy color — a square wave is built from these alone."],
-    ["Partiel " + k + " · harmonique impair",
-      "Le " + k + "e harmonique — " + k + "\u00a0fois la fréquence de la fondamentale. Les harmoniques impairs donnent une couleur creuse, nasale comme une anche — l’onde carrée n’est faite que d’eux."],
-    ["分音 " + k + " · 奇数谐音",
-      "第 " + k + " 谐音——频率为基频的 " + k + " 倍。奇数谐音带来空洞、如簧片般的音色——方波仅由奇数谐音构成。"]);
+    ["Partial " + k + " · " + p.en[0],
+      "The " + englishOrdinal(k) + " harmonic — " + k + "× the fundamental frequency. " + p.en[1]],
+    ["Partiel " + k + " · " + p.fr[0],
+      "Le " + k + "e harmonique — " + k + "\u00a0fois la fréquence de la fondamentale. " + p.fr[1]],
+    ["分音 " + k + " · " + p.zh[0],
+      "第 " + k + " 谐音——频率为基频的 " + k + " 倍。" + p.zh[1]]);
 }
 
 const ORGAN_NOTE =
