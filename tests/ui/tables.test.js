@@ -151,6 +151,13 @@ test("French copy follows French typography", () => {
   }
 });
 
+test("Chinese copy uses full-width punctuation next to Han characters", () => {
+  const chinese = [...Object.values(I18N).flatMap((e) => [e["zh-Hans"].t, e["zh-Hans"].b]), ...Object.values(LABELS).map((e) => e["zh-Hans"].t)];
+  for (const text of chinese) {
+    assert.doesNotMatch(text, /[\u4e00-\u9fff][,;:?!()]|[,;:?!()][\u4e00-\u9fff]/u, text);
+  }
+});
+
 test("tip bindings, exempt strings and the lookup", () => {
   assert.equal(TIP_BINDINGS.length, 43);
   assert.deepEqual(TIP_BINDINGS.map((b) => b.key), I18N_KEYS);
