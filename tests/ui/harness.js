@@ -1,0 +1,236 @@
+// Test harness for the page: Debian's chromium driven by playwright-core, the page
+// files served from Source/ui/public as the plug-in's provider serves them, and a
+// fake native side that speaks the bridge's wire protocol.
+
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, existsSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, "..", "..");
+export const publicDir = path.join(repoRoot, "Source", "ui", "public");
+
+export const ORIGIN = "http://juce.backend";
+export const ROOT_URL = ORIGIN + "/";
+
+// The provider's table: exact paths, fixed MIME types; "/" answers the markup.
+export const SERVED_FILES = Object.freeze({
+  "/": ["index.html", "text/html; charset=utf-8"],
+  "/index.html": ["index.html", "text/html; charset=utf-8"],
+  "/css/styles.css": ["css/styles.css", "text/css; charset=utf-8"],
+  "/js/app.js": ["js/app.js", "application/javascript; charset=utf-8"],
+  "/js/i18n.js": ["js/i18n.js", "application/javascript; charset=utf-8"],
+  "/js/juce/index.js": ["js/juce/index.js", "application/javascript; charset=utf-8"],
+  "/js/juce/check_native_interop.js": ["js/juce/check_native_interop.js", "application/javascript; charset=utf-8"],
+  "/img/insects.png": ["img/insects.png", "image/png"],
+  "/css/eb-garamond.css": ["css/eb-garamond.css", "text/css; charset=utf-8"],
+  "/fonts/EBGaramond-Regular.woff2": ["fonts/EBGaramond-Regular.woff2", "font/woff2"],
+  "/fonts/EBGaramond-Italic.woff2": ["fonts/EBGaramond-Italic.woff2", "font/woff2"],
+  "/fonts/EBGaramond-Bold.woff2": ["fonts/EBGaramond-Bold.woff2", "font/woff2"],
+});
+
+export const DRAWBAR_IDS = Array.from({ length: 16 }, (_, i) => "partial" + (i + 1));
+export const KNOB_IDS = [
+  "scanPosition", "scanLfoRate", "scanLfoDepth", "scanEnvAmount", "spectralDecay", "velToDecay",
+  "ampAttack", "ampDecay", "ampSustain", "ampRelease",
+  "modAttack", "modDecay", "modSustain", "modRelease", "outputLevel",
+];
+export const COMBO_IDS = ["frameBSource", "bitDepth"];
+
+const unit = { start: 0, end: 1, skew: 1, interval: 0.0001 };
+const envTime = { start: 0.001, end: 5, skew: 0.35, interval: 0.0001 };
+
+// Ranges and defaults of the host parameters, as the native relays push them.
+export const SLIDER_PARAMS = Object.freeze({
+  ...Object.fromEntries(DRAWBAR_IDS.map((id, i) => [id, { ...unit, value: i === 0 ? 1 : 0 }])),
+  scanPosition: { ...unit, value: 0 },
+  scanLfoRate: { start: 0.01, end: 20, skew: 0.3, interval: 0, value: 0.5, label: "Hz" },
+  scanLfoDepth: { ...unit, value: 0 },
+  scanEnvAmount: { start: -1, end: 1, skew: 1, interval: 0.0001, value: 0 },
+  spectralDecay: { ...unit, value: 0 },
+  velToDecay: { ...unit, value: 0 },
+  ampAttack: { ...envTime, value: 0.005 },
+  ampDecay: { ...envTime, value: 0.3 },
+  ampSustain: { ...unit, value: 0.8 },
+  ampRelease: { ...envTime, value: 0.1 },
+  modAttack: { ...envTime, value: 0.005 },
+  modDecay: { ...envTime, value: 0.3 },
+  modSustain: { ...unit, value: 0.8 },
+  modRelease: { ...envTime, value: 0.1 },
+  outputLevel: { start: -60, end: 0, skew: 1, interval: 0.1, value: 0, label: "dB" },
+});
+
+export const COMBO_PARAMS = Object.freeze({
+  frameBSource: { choices: ["Sine", "Saw", "Square", "Odd"], index: 1 },
+  bitDepth: { choices: ["Off", "12", "10", "8", "6", "4", "2"], index: 0 },
+});
+
+// Runs in the page before any of its scripts: stands in for the plug-in's user
+// script (initialisation data and postMessage) and answers like the native side.
+function installFakeNative(config) {
+  const log = [];
+  const store = { language: config.language };
+  const juce = (window.__JUCE__ = {});
+  juce.initialisationData = {
+    __juce__platform: ["linux"],
+    __juce__functions: ["uiMidi", "applyFactoryPreset", "getUiLanguage", "setUiLanguage"],
+    __juce__sliders: Object.keys(config.sliders),
+    __juce__comboBoxes: Object.keys(config.combos),
+  };
+
+  const deliver = (eventId, payload) =>
+    setTimeout(() => window.__JUCE__.backend.dispatchNativeEvent(eventId, JSON.stringify(payload)), 0);
+
+  const answer = (name, params) => {
+    if (name === "getUiLanguage") return store.language;
+    if (name === "setUiLanguage") {
+      store.language = params.length > 0 ? String(params[0]) : store.language;
+      return store.language;
+    }
+    return undefined;
+  };
+
+  juce.postMessage = (text) => {
+    const message = JSON.parse(text);
+    log.push(message);
+    const { eventId, payload } = message;
+
+    if (eventId === "__juce__invoke") {
+      if (config.neverSettle.includes(payload.name)) return;
+      const result = answer(payload.name, payload.params);
+      deliver("__juce__complete", result === undefined ? { promiseId: payload.resultId } : { promiseId: payload.resultId, result });
+      return;
+    }
+
+    if (payload && payload.eventType === "requestInitialUpdate") {
+      if (eventId.startsWith("__juce__slider")) {
+        const p = config.sliders[eventId.slice("__juce__slider".length)];
+        if (!p) return;
+        deliver(eventId, {
+          eventType: "propertiesChanged", start: p.start, end: p.end, skew: p.skew, name: "", label: p.label || "",
+          numSteps: p.interval ? Math.round((p.end - p.start) / p.interval) + 1 : 0, interval: p.interval, parameterIndex: 0,
+        });
+        deliver(eventId, { eventType: "valueChanged", value: p.value });
+      } else if (eventId.startsWith("__juce__comboBox")) {
+        const c = config.combos[eventId.slice("__juce__comboBox".length)];
+        if (!c) return;
+        deliver(eventId, { eventType: "propertiesChanged", name: "", parameterIndex: 0, choices: c.choices });
+        deliver(eventId, { eventType: "valueChanged", value: c.index / (c.choices.length - 1) });
+      }
+    }
+  };
+
+  window.__fake = {
+    log,
+    store,
+    emit: (eventId, payload) => window.__JUCE__.backend.dispatchNativeEvent(eventId, JSON.stringify(payload)),
+    clear: () => { log.length = 0; },
+    relay: (id) => log.filter((m) => m.eventId === "__juce__slider" + id || m.eventId === "__juce__comboBox" + id).map((m) => m.payload),
+    calls: (name) => log.filter((m) => m.eventId === "__juce__invoke" && m.payload.name === name).map((m) => m.payload.params),
+  };
+}
+
+export async function launchBrowser() {
+  const executablePath = execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+  const userDataDir = mkdtempSync(path.join(tmpdir(), "kestrune-ui-"));
+  const context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath,
+    headless: true,
+    args: [
+      "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync", "--no-first-run",
+    ],
+    viewport: { width: 860, height: 930 },
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(userDataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the page. Options: native (false for a plain browser), language (what
+// "getUiLanguage" answers), neverSettle (native functions that never answer),
+// viewport, deviceScaleFactor (device pixel ratio), override (served path -> text transform),
+// keepStorage (keep the local storage of earlier pages, as a reopened editor does).
+export async function openPage(browser, options = {}) {
+  const {
+    native = true, language = "en", neverSettle = [], viewport = { width: 860, height: 930 }, override = {},
+    deviceScaleFactor = 0, keepStorage = false,
+  } = options;
+
+  const page = await browser.context.newPage();
+  await page.setViewportSize(viewport);
+  if (deviceScaleFactor) {
+    const cdp = await browser.context.newCDPSession(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride", { ...viewport, deviceScaleFactor, mobile: false });
+  }
+
+  const consoleMessages = [];
+  const pageErrors = [];
+  const unserved = [];
+  page.on("console", (msg) => consoleMessages.push({ type: msg.type(), text: msg.text() }));
+  page.on("pageerror", (err) => pageErrors.push(String(err)));
+
+  await page.route("**/*", async (route) => {
+    const url = new URL(route.request().url());
+    if (url.origin !== ORIGIN) {
+      unserved.push(route.request().url());
+      await route.abort();
+      return;
+    }
+    const entry = SERVED_FILES[url.pathname + url.search] ?? null;
+    if (!entry || url.search !== "") {
+      unserved.push(url.pathname);
+      await route.fulfill({ status: 404, body: "" });
+      return;
+    }
+    let body = readFileSync(path.join(publicDir, entry[0]));
+    if (override[url.pathname]) body = Buffer.from(override[url.pathname](body.toString("utf8")), "utf8");
+    await route.fulfill({ status: 200, headers: { "content-type": entry[1] }, body });
+  });
+
+  // Local storage outlives pages in the shared profile; a fresh page starts without it
+  // unless the test reopens the editor on purpose.
+  if (!keepStorage) await page.addInitScript(() => window.localStorage.clear());
+
+  if (native) {
+    await page.addInitScript(installFakeNative, {
+      language, neverSettle, sliders: SLIDER_PARAMS, combos: COMBO_PARAMS,
+    });
+  }
+
+  await page.goto(ROOT_URL);
+  await page.evaluate(() => document.fonts.ready);
+  if (native) await page.waitForFunction(() => document.querySelector("#combo-bitDepth").options.length === 7);
+  // Black keys are placed on the first animation frame after start-up.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+  return { page, consoleMessages, pageErrors, unserved };
+}
+
+export function screenshotDir() {
+  const dir = process.env.KESTRUNE_SCREENSHOT_DIR || path.join(repoRoot, "build", "screenshots");
+  if (!existsSync(dir)) mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+// Helpers that run in the page.
+export const relayLog = (page, id) => page.evaluate((i) => window.__fake.relay(i), id);
+export const nativeCalls = (page, name) => page.evaluate((n) => window.__fake.calls(n), name);
+export const clearLog = (page) => page.evaluate(() => window.__fake.clear());
+export const emit = (page, eventId, payload) =>
+  page.evaluate(([e, p]) => window.__fake.emit(e, p), [eventId, payload]);
+
+export async function centre(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
+}
+
+// Lets queued native events (answers, relay pushes) arrive.
+export const settle = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 20)));
