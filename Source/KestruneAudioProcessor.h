@@ -63,6 +63,9 @@ public:
 private:
     void updateVoiceParameters (int numSamples);
     float getParameterValue (const char* parameterID) const;
+    float outputLevelGain() const;
+    void publishVoiceLevels();
+    void appendToScope (const float* samples, int numSamples);
 
     float scanLfoPhase = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain{ 1.0f };
