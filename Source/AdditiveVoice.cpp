@@ -258,18 +258,7 @@ void AdditiveVoice::rebuildWavetable (float scan) noexcept
 
     const float norm = 1.0f / std::max (sum, 1.0f);
 
-    // Summing whole precomputed rows gives each point exactly the sum of level × fastSin (h × θ) in harmonic
-    // order, without a sine lookup per point.
-    float* table = wavetable.data();
-    juce::FloatVectorOperations::clear (table, Kestrune::wavetableSize);
-    for (int k = 0; k < Kestrune::numHarmonics; ++k)
-    {
-        const float level = partialLevels[static_cast<size_t> (k)];
-        if (level != 0.0f)
-            juce::FloatVectorOperations::addWithMultiply (table, Kestrune::harmonicSineRow (k + 1), level,
-                                                          Kestrune::wavetableSize);
-    }
-    juce::FloatVectorOperations::multiply (table, norm, Kestrune::wavetableSize);
+    Kestrune::sumHarmonicRows (partialLevels.data(), norm, wavetable.data());
 
     tableDirty = false;
 }

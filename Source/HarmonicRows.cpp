@@ -2,6 +2,8 @@
 
 #include "FastSin.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <array>
 #include <cstddef>
 
@@ -36,5 +38,19 @@ const float* harmonicSineRow (int harmonic) noexcept
 {
     static const HarmonicRows table;
     return table.rows[static_cast<std::size_t> (harmonic - 1)].data();
+}
+
+void sumHarmonicRows (const float* levels, float norm, float* table) noexcept
+{
+    // Whole rows are scaled and added in harmonic order, so every point gets exactly the sum the per-point
+    // form gives, without a sine lookup per point.
+    juce::FloatVectorOperations::clear (table, wavetableSize);
+    for (int h = 1; h <= numHarmonics; ++h)
+    {
+        const float level = levels[h - 1];
+        if (level != 0.0f)
+            juce::FloatVectorOperations::addWithMultiply (table, harmonicSineRow (h), level, wavetableSize);
+    }
+    juce::FloatVectorOperations::multiply (table, norm, wavetableSize);
 }
 } // namespace Kestrune

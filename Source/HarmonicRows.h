@@ -15,6 +15,10 @@ float wavetablePointAngle (int pointIndex) noexcept;
 // The first call builds every row (and the sine table), so make it off the audio thread.
 const float* harmonicSineRow (int harmonic) noexcept;
 
+// table[i] = (sum over h = 1 .. numHarmonics, ascending, of levels[h - 1] × fastSin (h × angle of point i),
+// skipping harmonics whose level is 0) × norm, for every point of the grid.
+void sumHarmonicRows (const float* levels, float norm, float* table) noexcept;
+
 // Size in bytes of the rows, shared by every voice in the process.
 constexpr int harmonicRowsBytes() noexcept
 {
