@@ -46,8 +46,8 @@ struct Spectrum
     float decayProgress = 0.0f;
 };
 
-// The effective levels and the table of one rebuild, from the morph, decay, taper and normalisation rules.
-inline void rebuild (const Spectrum& s, Levels& levels, Table& table)
+// The effective levels of one rebuild (morph, decay, taper); returns the normalisation factor.
+inline float levelsOf (const Spectrum& s, Levels& levels)
 {
     const int n = s.maxPartials;
     float sum = 0.0f;
@@ -68,6 +68,12 @@ inline void rebuild (const Spectrum& s, Levels& levels, Table& table)
         levels[k] = (d * morph) * taper;
         sum += levels[k];
     }
-    sumHarmonics (levels.data(), 1.0f / std::max (sum, 1.0f), table.data());
+    return 1.0f / std::max (sum, 1.0f);
+}
+
+// The effective levels and the table of one rebuild.
+inline void rebuild (const Spectrum& s, Levels& levels, Table& table)
+{
+    sumHarmonics (levels.data(), levelsOf (s, levels), table.data());
 }
 } // namespace straightforward
