@@ -2,8 +2,7 @@
 
 #include "FastSin.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -40,17 +39,51 @@ const float* harmonicSineRow (int harmonic) noexcept
     return table.rows[static_cast<std::size_t> (harmonic - 1)].data();
 }
 
-void sumHarmonicRows (const float* levels, float norm, float* table) noexcept
+// A second version uses the wider vectors of processors that have them; neither fuses a multiply with an
+// add, so both give the same bits.
+__attribute__ ((target_clones ("avx2", "default"))) void sumHarmonicRows (const float* levels, float norm,
+                                                                          float* table) noexcept
 {
-    // Whole rows are scaled and added in harmonic order, so every point gets exactly the sum the per-point
-    // form gives, without a sine lookup per point.
-    juce::FloatVectorOperations::clear (table, wavetableSize);
+    // Scaled rows are added in harmonic order, so every point gets exactly the sum that the per-point form
+    // gives, without a sine lookup per point. Four rows go into each pass over the table, which keeps the
+    // running sums in registers for longer; the loops are plain so that the compiler vectorises them.
+    std::array<const float*, numHarmonics> rows{};
+    std::array<float, numHarmonics> gains{};
+    std::size_t count = 0;
     for (int h = 1; h <= numHarmonics; ++h)
     {
-        const float level = levels[h - 1];
-        if (level != 0.0f)
-            juce::FloatVectorOperations::addWithMultiply (table, harmonicSineRow (h), level, wavetableSize);
+        if (levels[h - 1] != 0.0f)
+        {
+            rows[count] = harmonicSineRow (h);
+            gains[count] = levels[h - 1];
+            ++count;
+        }
     }
-    juce::FloatVectorOperations::multiply (table, norm, wavetableSize);
+
+    std::fill (table, table + wavetableSize, 0.0f);
+    std::size_t r = 0;
+    for (; r + 4 <= count; r += 4)
+    {
+        const float *r0 = rows[r], *r1 = rows[r + 1], *r2 = rows[r + 2], *r3 = rows[r + 3];
+        const float g0 = gains[r], g1 = gains[r + 1], g2 = gains[r + 2], g3 = gains[r + 3];
+        for (int i = 0; i < wavetableSize; ++i)
+        {
+            float sum = table[i];
+            sum += g0 * r0[i];
+            sum += g1 * r1[i];
+            sum += g2 * r2[i];
+            sum += g3 * r3[i];
+            table[i] = sum;
+        }
+    }
+    for (; r < count; ++r)
+    {
+        const float* row = rows[r];
+        const float gain = gains[r];
+        for (int i = 0; i < wavetableSize; ++i)
+            table[i] += gain * row[i];
+    }
+    for (int i = 0; i < wavetableSize; ++i)
+        table[i] *= norm;
 }
 } // namespace Kestrune
