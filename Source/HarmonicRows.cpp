@@ -39,14 +39,13 @@ const float* harmonicSineRow (int harmonic) noexcept
     return table.rows[static_cast<std::size_t> (harmonic - 1)].data();
 }
 
-// A second version uses the wider vectors of processors that have them; neither fuses a multiply with an
-// add, so both give the same bits.
-__attribute__ ((target_clones ("avx2", "default"))) void sumHarmonicRows (const float* levels, float norm,
-                                                                          float* table) noexcept
+namespace
 {
-    // Scaled rows are added in harmonic order, so every point gets exactly the sum that the per-point form
-    // gives, without a sine lookup per point. Four rows go into each pass over the table, which keeps the
-    // running sums in registers for longer; the loops are plain so that the compiler vectorises them.
+// Scaled rows are added in harmonic order, so every point gets exactly the sum that the per-point form
+// gives, without a sine lookup per point. Four rows go into each pass over the table, which keeps the
+// running sums in registers for longer; the loops are plain so that the compiler vectorises them.
+__attribute__ ((always_inline)) inline void sumRows (const float* levels, float norm, float* table) noexcept
+{
     std::array<const float*, numHarmonics> rows{};
     std::array<float, numHarmonics> gains{};
     std::size_t count = 0;
@@ -85,5 +84,28 @@ __attribute__ ((target_clones ("avx2", "default"))) void sumHarmonicRows (const 
     }
     for (int i = 0; i < wavetableSize; ++i)
         table[i] *= norm;
+}
+
+// The same loops with the wider vectors of processors that have them. Neither version fuses a multiply
+// with an add, so both give the same bits.
+__attribute__ ((target ("avx2"))) void sumRowsWide (const float* levels, float norm, float* table) noexcept
+{
+    sumRows (levels, norm, table);
+}
+
+} // namespace
+
+void sumHarmonicRowsBaseline (const float* levels, float norm, float* table) noexcept
+{
+    sumRows (levels, norm, table);
+}
+
+void sumHarmonicRows (const float* levels, float norm, float* table) noexcept
+{
+    static const bool wide = __builtin_cpu_supports ("avx2");
+    if (wide)
+        sumRowsWide (levels, norm, table);
+    else
+        sumHarmonicRowsBaseline (levels, norm, table);
 }
 } // namespace Kestrune

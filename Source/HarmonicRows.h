@@ -17,7 +17,11 @@ const float* harmonicSineRow (int harmonic) noexcept;
 
 // table[i] = (sum over h = 1 .. numHarmonics, ascending, of levels[h - 1] × fastSin (h × angle of point i),
 // skipping harmonics whose level is 0) × norm, for every point of the grid.
+// Picks the widest vectors the processor has.
 void sumHarmonicRows (const float* levels, float norm, float* table) noexcept;
+
+// The version for processors without wide vectors; sumHarmonicRows uses it there.
+void sumHarmonicRowsBaseline (const float* levels, float norm, float* table) noexcept;
 
 // Size in bytes of the rows, shared by every voice in the process.
 constexpr int harmonicRowsBytes() noexcept

@@ -127,10 +127,12 @@ TEST (AdditiveVoice, RowSumGivesTheSameBitsAsThePointByPointForm)
             level = unit (random) < 0.3f ? 0.0f : unit (random) * (trial % 2 == 0 ? 1.0f : -0.7f);
         const float norm = 1.0f / std::max (1.0f, unit (random) * 16.0f);
 
-        straightforward::Table expected{}, ours{};
+        straightforward::Table expected{}, ours{}, baseline{};
         straightforward::sumHarmonics (levels.data(), norm, expected.data());
         Kestrune::sumHarmonicRows (levels.data(), norm, ours.data());
+        Kestrune::sumHarmonicRowsBaseline (levels.data(), norm, baseline.data());
         ASSERT_TRUE (sameBits (ours.data(), expected.data(), ours.size())) << "trial " << trial;
+        ASSERT_TRUE (sameBits (baseline.data(), expected.data(), baseline.size())) << "trial " << trial;
     }
 }
 
