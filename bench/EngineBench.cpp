@@ -31,8 +31,10 @@ straightforward::Spectrum fullSpectrum()
     return s;
 }
 
-// Both rebuilds compute the same levels; they differ in how the table is summed.
-void rebuildOurs (benchmark::State& state)
+// Every rebuild computes the same levels; they differ in how the table is summed.
+using RowSum = void (*) (const float*, float, float*) noexcept;
+
+void rebuildOurs (benchmark::State& state, RowSum sumRows)
 {
     auto spectrum = fullSpectrum();
     straightforward::Levels levels{};
@@ -41,12 +43,14 @@ void rebuildOurs (benchmark::State& state)
     for (auto _ : state)
     {
         spectrum.scan += 1e-6f;
-        Kestrune::sumHarmonicRows (levels.data(), straightforward::levelsOf (spectrum, levels), table.data());
+        sumRows (levels.data(), straightforward::levelsOf (spectrum, levels), table.data());
         benchmark::DoNotOptimize (table.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK (rebuildOurs)->Name ("rebuild/ours");
+BENCHMARK_CAPTURE (rebuildOurs, chosen, &Kestrune::sumHarmonicRows)->Name ("rebuild/ours");
+// What processors without wide vectors run.
+BENCHMARK_CAPTURE (rebuildOurs, baseline, &Kestrune::sumHarmonicRowsBaseline)->Name ("rebuild/ours-baseline");
 
 void rebuildStraightforward (benchmark::State& state)
 {
@@ -105,7 +109,7 @@ BENCHMARK (engineBlock)
     ->Args ({ 48000, 64 })
     ->Args ({ 48000, 512 })
     ->Args ({ 96000, 128 })
-    ->MinTime (1.0);
+    ->MinTime (0.5);
 
 // Keeps every run's CPU time per iteration so that the summary can compare them.
 class SummaryReporter : public benchmark::ConsoleReporter
@@ -113,9 +117,17 @@ class SummaryReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
+        // With repetitions the fastest one counts: on a shared machine the others mostly measure the neighbours.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                cpuNanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const auto name = run.run_name.str();
+            const double cpu = run.GetAdjustedCPUTime();
+            const auto known = cpuNanoseconds.find (name);
+            if (known == cpuNanoseconds.end() || cpu < known->second)
+                cpuNanoseconds[name] = cpu;
+        }
         ConsoleReporter::ReportRuns (runs);
     }
 
@@ -124,11 +136,14 @@ public:
 
 void printSummary (const std::map<std::string, double>& cpu)
 {
-    std::printf ("\nSummary (CPU time, one thread)\n");
+    std::printf ("\nSummary (CPU time on one thread; the fastest repetition)\n");
     const auto ours = cpu.find ("rebuild/ours"), reference = cpu.find ("rebuild/straightforward");
-    if (ours != cpu.end() && reference != cpu.end())
-        std::printf ("  rebuild, 16 harmonics: ours %.2f us, straightforward %.2f us, %.1fx faster\n",
-                     ours->second / 1000.0, reference->second / 1000.0, reference->second / ours->second);
+    const auto baseline = cpu.find ("rebuild/ours-baseline");
+    if (ours != cpu.end() && reference != cpu.end() && baseline != cpu.end())
+        std::printf ("  rebuild, 16 harmonics: ours %.2f us (%.1fx faster), without wide vectors %.2f us (%.1fx "
+                     "faster), straightforward %.2f us\n",
+                     ours->second / 1000.0, reference->second / ours->second, baseline->second / 1000.0,
+                     reference->second / baseline->second, reference->second / 1000.0);
 
     for (const auto& [name, nanoseconds] : cpu)
     {
