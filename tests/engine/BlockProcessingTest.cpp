@@ -184,9 +184,14 @@ TEST (BlockProcessing, ScanLfoMovesTheMorphOncePerBlock)
     float phase = 0.0f;
     for (int block = 0; block < 24; ++block)
     {
-        h.process();
+        // A block without channels renders nothing, but the LFO still moves on.
+        const bool silentBlock = block % 5 == 3;
+        h.process (1024, silentBlock ? 0 : 2);
         const float scan = juce::jlimit (0.0f, 1.0f, std::sin (6.2831855f * phase));
-        EXPECT_NEAR (h.displayLevels()[1], 0.5f * scan, 1e-6f) << "block " << block;
+        if (!silentBlock)
+        {
+            EXPECT_NEAR (h.displayLevels()[1], 0.5f * scan, 1e-6f) << "block " << block;
+        }
         const float p = phase + static_cast<float> (rate * 1024 / 44100.0);
         phase = p - std::floor (p);
     }
@@ -237,6 +242,23 @@ TEST (BlockProcessing, NonFiniteSamplesLeaveAsZero)
     EXPECT_EQ (scope[10], out.getSample (0, 10) * 0.5f);
     EXPECT_EQ (scope[40], (out.getSample (0, 40) + out.getSample (1, 40)) * 0.5f);
     EXPECT_TRUE (h.processor.anyVoiceSounding.load());
+}
+
+TEST (BlockProcessing, ReleasingResourcesSilencesAtOnceAndKeepsTheSettings)
+{
+    ProcessorHarness h;
+    h.set (ID::ampRelease, 2.0f);
+    h.set (ID::partial2, 0.5f);
+    h.noteOn (60);
+    h.noteOn (67);
+    h.process();
+    h.processor.releaseResources();
+    EXPECT_TRUE (h.playingNotes().empty());
+
+    h.processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (h.process (256).getMagnitude (0, 256), 0.0f);
+    EXPECT_EQ (h.raw (ID::partial2), 0.5f);
+    EXPECT_EQ (h.processor.getLatencySamples(), 0);
 }
 
 TEST (BlockProcessing, EmptyBlocksKeepPageNotesQueued)

@@ -37,11 +37,11 @@ struct ProcessorHarness
         midi.addEvent (juce::MidiMessage::noteOff (1, note), position);
     }
 
-    const juce::AudioBuffer<float>& process (int numSamples = -1)
+    const juce::AudioBuffer<float>& process (int numSamples = -1, int channels = -1)
     {
         if (numSamples < 0)
             numSamples = preparedBlockSize;
-        buffer.setSize (numChannels, numSamples, false, false, true);
+        buffer.setSize (channels < 0 ? numChannels : channels, numSamples, false, false, true);
         processor.processBlock (buffer, midi);
         midi.clear();
         return buffer;
