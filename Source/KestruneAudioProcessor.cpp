@@ -1,10 +1,17 @@
 #include "KestruneAudioProcessor.h"
 
+#include "AdditiveSound.h"
+#include "AdditiveVoice.h"
+
 KestruneAudioProcessor::KestruneAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout())
 {
+    for (int i = 0; i < numVoices; ++i)
+        synth.addVoice (new AdditiveVoice());
+    synth.addSound (new AdditiveSound());
     synth.setNoteStealingEnabled (true);
+
     uiMidiCollector.reset (44100.0);
 }
 

@@ -64,6 +64,9 @@ private:
     void keepValuesOfParametersTheStateOmits (juce::ValueTree& restoredState) const;
     void updateVoiceParameters (int numSamples);
     float getParameterValue (const char* parameterID) const;
+    float outputLevelGain() const;
+    void publishVoiceLevels();
+    void appendToScope (const float* samples, int numSamples);
 
     float scanLfoPhase = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain{ 1.0f };

@@ -9,8 +9,12 @@ target_compile_options(kestrune_warnings INTERFACE
     # own translation units still raise these two false positives under g++ 12.
     -Wno-dangling-pointer -Wno-stringop-overflow)
 
+# With KESTRUNE_SANITIZE_FRAMEWORK off the framework library is built exactly as in an ordinary tree (so the
+# compiler cache serves it) and only the project's own code is instrumented; locks and atomics inside the
+# framework are still seen through the sanitizer runtime.
+option(KESTRUNE_SANITIZE_FRAMEWORK "Instrument the framework library as well" ON)
 if(KESTRUNE_SANITIZE)
-    add_compile_options(-fsanitize=${KESTRUNE_SANITIZE} -fno-omit-frame-pointer -g)
+    add_compile_options(-fsanitize=${KESTRUNE_SANITIZE} -fno-omit-frame-pointer -g1)
     add_link_options(-fsanitize=${KESTRUNE_SANITIZE})
 endif()
 

@@ -33,6 +33,9 @@ target_link_libraries(kestrune_juce_config INTERFACE
 set(KESTRUNE_JUCE_QUIET_OPTIONS -w)
 
 add_library(kestrune_juce STATIC)
+if(KESTRUNE_SANITIZE AND NOT KESTRUNE_SANITIZE_FRAMEWORK)
+    set_property(TARGET kestrune_juce PROPERTY COMPILE_OPTIONS "")
+endif()
 target_link_libraries(kestrune_juce
     PRIVATE
         juce::juce_audio_processors

@@ -1,0 +1,228 @@
+// Runs in an executable of its own: it replaces the allocation functions and the mutex lock of the whole
+// process to count what the audio thread does.
+
+#include "ParamIDs.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <dlfcn.h>
+#include <new>
+#include <pthread.h>
+
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+}
+
+namespace
+{
+struct Watch
+{
+    bool active = false;
+    int allocations = 0;
+    int locks = 0;
+    std::array<const void*, 512> lockedMutexes{};
+};
+
+thread_local Watch watch;
+
+void noteAllocation() noexcept
+{
+    if (watch.active)
+        ++watch.allocations;
+}
+
+void noteLock (const void* mutex) noexcept
+{
+    if (!watch.active)
+        return;
+    if (watch.locks < static_cast<int> (watch.lockedMutexes.size()))
+        watch.lockedMutexes[static_cast<std::size_t> (watch.locks)] = mutex;
+    ++watch.locks;
+}
+
+using LockFunction = int (*) (pthread_mutex_t*);
+
+LockFunction realLock()
+{
+    static const auto function = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    return function;
+}
+
+LockFunction realTryLock()
+{
+    static const auto function = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_trylock"));
+    return function;
+}
+} // namespace
+
+extern "C"
+{
+    void* malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* pointer, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (pointer, size);
+    }
+    void free (void* pointer)
+    {
+        __libc_free (pointer);
+    }
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        noteLock (mutex);
+        return realLock() (mutex);
+    }
+    int pthread_mutex_trylock (pthread_mutex_t* mutex)
+    {
+        noteLock (mutex);
+        return realTryLock() (mutex);
+    }
+}
+
+void* operator new (std::size_t size)
+{
+    noteAllocation();
+    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+void operator delete (void* p) noexcept
+{
+    __libc_free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    __libc_free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    __libc_free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    __libc_free (p);
+}
+
+namespace
+{
+namespace ID = Kestrune::ParamIDs;
+
+void* volatile keepAlive = nullptr;
+
+TEST (RealTimeSafety, TheCountersSeeAllocationsAndLocks)
+{
+    juce::CriticalSection section;
+    watch = {};
+    watch.active = true;
+    keepAlive = new std::vector<int> (100);
+    keepAlive = std::malloc (64);
+    {
+        const juce::ScopedLock lock (section);
+    }
+    watch.active = false;
+    std::free (keepAlive);
+
+    EXPECT_GE (watch.allocations, 2);
+    ASSERT_EQ (watch.locks, 1);
+    EXPECT_EQ (watch.lockedMutexes[0], static_cast<const void*> (&section));
+}
+
+TEST (RealTimeSafety, SixteenHeldVoicesRenderWithoutAllocatingOrForeignLocks)
+{
+    ProcessorHarness h (48000.0, 128);
+    for (const char* id : ID::partials)
+        h.set (id, 1.0f);
+    h.set (ID::scanLfoDepth, 0.7f);
+    h.set (ID::scanLfoRate, 5.0f);
+    h.set (ID::scanEnvAmount, 0.5f);
+    h.set (ID::spectralDecay, 0.6f);
+    h.set (ID::bitDepth, 3.0f);
+    for (int note = 48; note < 64; ++note)
+        h.noteOn (note, 100);
+    h.process();
+    h.processor.queueUiNote (70, true, 0.8f); // steals a voice: the page's route is warmed up too
+    h.process();
+
+    // The two allowed locks, found as the only lock that a drain of the collector and a voice lookup take.
+    const auto onlyLockOf = [] (auto&& operation)
+    {
+        watch = {};
+        watch.active = true;
+        operation();
+        watch.active = false;
+        EXPECT_EQ (watch.locks, 1);
+        return watch.lockedMutexes[0];
+    };
+    juce::MidiBuffer none;
+    const void* collectorLock = onlyLockOf ([&] { h.processor.uiMidiCollector.removeNextBlockOfMessages (none, 128); });
+    const void* synthLock = onlyLockOf ([&] { h.processor.synth.getVoice (0); });
+    ASSERT_NE (collectorLock, synthLock);
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 400; ++block) // over two seconds: scanning, decaying, rebuilding
+    {
+        watch = {};
+        watch.active = true;
+        h.processor.processBlock (buffer, midi);
+        watch.active = false;
+
+        ASSERT_EQ (watch.allocations, 0) << "block " << block;
+        ASSERT_LE (watch.locks, static_cast<int> (watch.lockedMutexes.size()));
+        int collectorLocks = 0, synthLocks = 0;
+        for (int i = 0; i < watch.locks; ++i)
+        {
+            const void* mutex = watch.lockedMutexes[static_cast<std::size_t> (i)];
+            ASSERT_TRUE (mutex == collectorLock || mutex == synthLock) << "block " << block << ", lock " << i;
+            (mutex == collectorLock ? collectorLocks : synthLocks)++;
+        }
+        ASSERT_EQ (collectorLocks, 1) << "block " << block;
+        ASSERT_EQ (synthLocks, 1 + 2 * 16) << "block " << block; // render, plus fan-out and display lookups
+    }
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE (h.voice (i)->isAmpEnvelopeActive()) << "voice " << i;
+    EXPECT_GT (buffer.getMagnitude (0, 128), 0.0f);
+}
+} // namespace
