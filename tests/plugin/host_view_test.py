@@ -8,7 +8,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import wave
+import struct
 
 HOST, BUNDLE, PRESETS = sys.argv[1:4]
 
@@ -38,6 +38,25 @@ def info(*extra):
             key, value = line.split(": ", 1)
             fields[key] = value
     return fields, params
+
+
+def read_wav_header(path):
+    """The fmt chunk's fields and the frame count of a RIFF/WAVE file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a WAV file"
+    pos, fmt, frames = 12, None, None
+    while pos + 8 <= len(data):
+        chunk, size = data[pos:pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
+        if chunk == b"fmt ":
+            tag, channels, rate, _, block_align, bits = struct.unpack_from("<HHIIHH", data, pos + 8)
+            if tag == 0xFFFE:  # extensible: the real format is the sub-format's first two bytes
+                tag = struct.unpack_from("<H", data, pos + 8 + 24)[0]
+            fmt = {"format": tag, "channels": channels, "rate": rate, "bits": bits, "align": block_align}
+        elif chunk == b"data":
+            frames = size // fmt["align"]
+        pos += 8 + size + (size & 1)
+    return fmt, frames
 
 
 class HostView(unittest.TestCase):
@@ -96,12 +115,12 @@ class HostView(unittest.TestCase):
                 result = run("render", BUNDLE, "--out", out, "--rate", str(rate), "--block", str(block),
                              "--channels", str(channels), "--tail", "0.5", "--quiet")
                 self.assertRegex(result.stdout, r"peak .* dBFS, RMS .* dBFS")
-                with wave.open(out) as w:
-                    self.assertEqual(w.getframerate(), rate)
-                    self.assertEqual(w.getnchannels(), channels)
-                    self.assertEqual(w.getsampwidth(), 3)
-                    samples = int(re.search(r": (\d+) samples", result.stdout)[1])
-                    self.assertEqual(w.getnframes(), samples)
+                fmt, frames = read_wav_header(out)
+                self.assertEqual(fmt["format"], 3, "IEEE float")
+                self.assertEqual(fmt["rate"], rate)
+                self.assertEqual(fmt["channels"], channels)
+                self.assertEqual(fmt["bits"], 32)
+                self.assertEqual(frames, int(re.search(r": (\d+) samples", result.stdout)[1]))
 
     def test_bad_arguments_are_refused(self):
         for args in (["info"], ["play", BUNDLE], ["info", BUNDLE, "--set", "3=2"],

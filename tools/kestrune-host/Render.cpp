@@ -65,7 +65,7 @@ bool renderToWav (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequ
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        stream.get(), rate, static_cast<unsigned int> (options.channels), 24, {}, 0));
+        stream.get(), rate, static_cast<unsigned int> (options.channels), 32, {}, 0));
     if (writer == nullptr)
     {
         error = "cannot create a WAV writer";

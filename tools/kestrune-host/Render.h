@@ -14,7 +14,8 @@ struct RenderSummary
     bool hasNonFinite = false;
 };
 
-// Plays the sequence through the plug-in block by block and writes the output as a 24-bit WAV file.
+// Plays the sequence through the plug-in block by block and writes the output as a 32-bit float WAV file,
+// so that a chord above full scale is kept as it is rather than clipped.
 bool renderToWav (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
                   const Options& options, RenderSummary& summary, juce::String& error);
 } // namespace kestrune::host
