@@ -168,8 +168,7 @@ Browser::~Browser()
 
     if (plug != nullptr)
         gtk_widget_destroy (plug);
-    else
-        gtk_widget_destroy (GTK_WIDGET (view));
+    gtk_widget_destroy (GTK_WIDGET (view));
 
     g_object_unref (view);
     g_object_unref (contentManager);
@@ -299,25 +298,33 @@ void Browser::answerResource (const Command& command)
 
 void Browser::embed (unsigned long windowId)
 {
-    if (windowId == plugWindow)
+    if (windowId == plugWindow && plug != nullptr)
         return;
 
     if (plug != nullptr)
-    {
-        gtk_container_remove (GTK_CONTAINER (plug), GTK_WIDGET (view));
-        gtk_widget_destroy (plug);
-        plug = nullptr;
-    }
+        gtk_widget_destroy (plug); // takes the view out first, see onPlugDestroyed
 
     plugWindow = windowId;
     if (windowId == 0)
         return;
 
     plug = gtk_plug_new (static_cast<Window> (windowId));
+    g_signal_connect (plug, "destroy", G_CALLBACK (onPlugDestroyed), this);
     gtk_container_add (GTK_CONTAINER (plug), GTK_WIDGET (view));
     gtk_widget_show (GTK_WIDGET (view));
     if (visible)
         gtk_widget_show (plug);
+}
+
+// The plug goes when it is replaced, and also when the window it was embedded in is destroyed
+// under it. Either way the view must survive it: destroying a container destroys its children.
+void Browser::onPlugDestroyed (GtkWidget* destroyedPlug, gpointer self)
+{
+    auto& browser = *static_cast<Browser*> (self);
+    if (gtk_widget_get_parent (GTK_WIDGET (browser.view)) == destroyedPlug)
+        gtk_container_remove (GTK_CONTAINER (destroyedPlug), GTK_WIDGET (browser.view));
+    if (browser.plug == destroyedPlug)
+        browser.plug = nullptr;
 }
 
 void Browser::setVisible (bool shouldBeVisible)

@@ -56,6 +56,7 @@ private:
     static void onLoadChanged (WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void onWebProcessTerminated (WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     static GtkWidget* onCreate (WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static void onPlugDestroyed (GtkWidget* destroyedPlug, gpointer self);
     static gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
     static gboolean onContextMenu (WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
 

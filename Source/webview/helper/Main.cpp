@@ -5,11 +5,13 @@
 #include "Browser.h"
 #include "Channel.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -35,6 +37,14 @@ bool hasFlag (int argc, char** argv, const char* name)
             return true;
     return false;
 }
+
+// The plug-in's window can be destroyed while the plug is still inside it (a host closing the
+// editor, for example). GDK would end the helper at the first X error that follows; the helper
+// carries on instead, until the plug-in tells it to embed elsewhere or to quit.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -47,6 +57,10 @@ int main (int argc, char** argv)
 
     std::signal (SIGPIPE, SIG_IGN);
 
+    // The pipes are ours alone: none of the engine's own processes may inherit them.
+    fcntl (commandFd, F_SETFD, FD_CLOEXEC);
+    fcntl (reportFd, F_SETFD, FD_CLOEXEC);
+
     const auto* dataFolder = argumentValue (argc, argv, "--data");
     if (dataFolder == nullptr || *dataFolder == '\0')
         return 2;
@@ -55,6 +69,7 @@ int main (int argc, char** argv)
     gdk_set_allowed_backends ("x11");
     if (!gtk_init_check (nullptr, nullptr))
         return 3;
+    XSetErrorHandler (ignoreXError);
 
     kestrune::web::helper::Browser::Settings settings;
     settings.dataFolder = dataFolder;
