@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace kestrune::web
 {
+class WebBrowserOptions; // WebBrowserComponent::Options, declared in WebBrowserComponent.h
+
 // One file served to the page: its bytes and MIME type.
 struct Resource
 {
@@ -71,4 +74,9 @@ public:
 
     virtual void setPageVisible (bool shouldBeVisible) = 0;
 };
+
+// The platform's transport for a browser component made from these options (user-data folder,
+// error page, user agent). Defined by the platform backend; may return nullptr when no browser can
+// be started, and the component then shows nothing.
+std::unique_ptr<Transport> createDefaultTransport (const WebBrowserOptions& options);
 } // namespace kestrune::web

@@ -139,6 +139,8 @@ Browser::Browser (Channel& channelToUse, const Settings& settings)
     webkit_settings_set_enable_smooth_scrolling (viewSettings, FALSE);
     webkit_settings_set_enable_page_cache (viewSettings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout (viewSettings, settings.consoleToStdout);
+    if (!settings.userAgent.empty())
+        webkit_settings_set_user_agent (viewSettings, settings.userAgent.c_str());
 
     view = WEBKIT_WEB_VIEW (g_object_new (WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                           contentManager, "settings", viewSettings, nullptr));
@@ -221,12 +223,17 @@ void Browser::setUserScript (const std::string& script)
 
 void Browser::navigate (const std::string& url)
 {
-    nativeOrigin = originOf (url.c_str());
+    // The plug-in may go anywhere (about:blank unloads a hidden page); the page itself may not.
+    nativeUrl = url;
+    if (const auto origin = originOf (url.c_str()); !origin.empty())
+        nativeOrigin = origin;
     webkit_web_view_load_uri (view, url.c_str());
 }
 
 bool Browser::mayNavigateTo (const char* uri) const
 {
+    if (uri != nullptr && uri == nativeUrl)
+        return true;
     const auto origin = originOf (uri);
     return !origin.empty() && (origin == rootOrigin || origin == nativeOrigin);
 }

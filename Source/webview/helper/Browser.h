@@ -28,6 +28,7 @@ public:
         std::string dataFolder;
         bool consoleToStdout = false;
         bool builtInErrorPage = true;
+        std::string userAgent;
     };
 
     Browser (Channel& channel, const Settings& settings);
@@ -67,7 +68,7 @@ private:
     GtkWidget* plug = nullptr;
     unsigned long plugWindow = 0;
     bool visible = true;
-    std::string nativeOrigin;
+    std::string nativeOrigin, nativeUrl;
     std::string userScript;
     std::int64_t nextRequestId = 1;
     std::map<std::int64_t, WebKitURISchemeRequest*> pendingRequests;

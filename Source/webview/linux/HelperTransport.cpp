@@ -83,6 +83,8 @@ void HelperTransport::launch()
         arguments.emplace_back ("--no-error-page");
     if (settings.consoleToStdout)
         arguments.emplace_back ("--console");
+    if (settings.userAgent.isNotEmpty())
+        arguments.push_back ("--user-agent=" + settings.userAgent.toStdString());
 
     auto deliver = [weakInbox, generation] (std::function<void (HelperTransport&)> action)
     {

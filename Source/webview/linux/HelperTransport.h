@@ -19,6 +19,8 @@ struct HelperTransportSettings
     bool builtInErrorPage = true;
     // Empty: the helper installed next to the library (or executable) that contains this code.
     juce::File helperExecutable;
+    // Empty: the engine's own.
+    juce::String userAgent;
     // Page console messages go to the helper's standard output (for debugging).
     bool consoleToStdout = false;
 };

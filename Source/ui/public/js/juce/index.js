@@ -57,32 +57,36 @@ class ListenerList {
   }
 }
 
+// The defaults overlaid with the pushed properties; a pushed value of the wrong kind (null, or
+// not a list where the default is one) keeps the default. Lists are copied.
 function propertiesFrom(payload, defaults) {
-  const properties = Object.assign({}, defaults);
+  const properties = {};
 
-  for (const key of Object.keys(payload))
-    if (key !== "eventType" && payload[key] !== null && payload[key] !== undefined) properties[key] = payload[key];
+  for (const key of Object.keys(defaults)) properties[key] = defaults[key];
+
+  for (const key of Object.keys(payload)) {
+    const value = payload[key];
+
+    if (key === "eventType" || value === null || value === undefined) continue;
+    if (Array.isArray(defaults[key]) && !Array.isArray(value)) continue;
+
+    properties[key] = value;
+  }
+
+  for (const key of Object.keys(properties))
+    if (Array.isArray(properties[key])) properties[key] = properties[key].slice();
 
   return properties;
 }
 
-const SLIDER_DEFAULTS = Object.freeze({
-  start: 0,
-  end: 1,
-  skew: 1,
-  name: "",
-  label: "",
-  numSteps: 100,
-  interval: 0,
-  parameterIndex: -1,
-});
-
-class SliderState {
-  constructor(name) {
+// What the slider and combo-box states share: the relay's event id, its properties and the two
+// listener lists. The native side answers the initial request with properties and value.
+class RelayState {
+  constructor(prefix, name, defaults) {
     this.name = name;
-    this.identifier = SLIDER_PREFIX + name;
-    this.properties = Object.assign({}, SLIDER_DEFAULTS);
-    this.scaledValue = 0;
+    this.identifier = prefix + name;
+    this.defaults = defaults;
+    this.properties = propertiesFrom({}, defaults);
     this.valueChangedEvent = new ListenerList();
     this.propertiesChangedEvent = new ListenerList();
 
@@ -97,13 +101,39 @@ class SliderState {
       const value = Number(payload.value);
 
       if (Number.isFinite(value)) {
-        this.scaledValue = value;
+        this.storeValue(value);
         this.valueChangedEvent.callListeners(value);
       }
     } else if (payload.eventType === "propertiesChanged") {
-      this.properties = propertiesFrom(payload, SLIDER_DEFAULTS);
+      this.properties = propertiesFrom(payload, this.defaults);
       this.propertiesChangedEvent.callListeners(this.properties);
     }
+  }
+
+  sendValue(value) {
+    backend().emitEvent(this.identifier, { eventType: "valueChanged", value: value });
+  }
+}
+
+const SLIDER_DEFAULTS = Object.freeze({
+  start: 0,
+  end: 1,
+  skew: 1,
+  name: "",
+  label: "",
+  numSteps: 100,
+  interval: 0,
+  parameterIndex: -1,
+});
+
+class SliderState extends RelayState {
+  constructor(name) {
+    super(SLIDER_PREFIX, name, SLIDER_DEFAULTS);
+    this.scaledValue = 0;
+  }
+
+  storeValue(value) {
+    this.scaledValue = value;
   }
 
   getScaledValue() {
@@ -127,7 +157,7 @@ class SliderState {
     if (!Number.isFinite(n)) return;
 
     this.scaledValue = this.snapToLegalValue(this.normalisedToScaledValue(clamp(n, 0, 1)));
-    backend().emitEvent(this.identifier, { eventType: "valueChanged", value: this.scaledValue });
+    this.sendValue(this.scaledValue);
   }
 
   normalisedToScaledValue(n) {
@@ -156,39 +186,17 @@ class SliderState {
 const COMBO_BOX_DEFAULTS = Object.freeze({
   name: "",
   parameterIndex: -1,
-  choices: [],
+  choices: Object.freeze([]),
 });
 
-class ComboBoxState {
+class ComboBoxState extends RelayState {
   constructor(name) {
-    this.name = name;
-    this.identifier = COMBO_BOX_PREFIX + name;
-    this.properties = Object.assign({}, COMBO_BOX_DEFAULTS, { choices: [] });
+    super(COMBO_BOX_PREFIX, name, COMBO_BOX_DEFAULTS);
     this.value = 0;
-    this.valueChangedEvent = new ListenerList();
-    this.propertiesChangedEvent = new ListenerList();
-
-    backend().addEventListener(this.identifier, (payload) => this.handleEvent(payload));
-    backend().emitEvent(this.identifier, { eventType: "requestInitialUpdate" });
   }
 
-  handleEvent(payload) {
-    if (payload === null || typeof payload !== "object") return;
-
-    if (payload.eventType === "valueChanged") {
-      const value = Number(payload.value);
-
-      if (Number.isFinite(value)) {
-        this.value = value;
-        this.valueChangedEvent.callListeners(value);
-      }
-    } else if (payload.eventType === "propertiesChanged") {
-      this.properties = propertiesFrom(payload, COMBO_BOX_DEFAULTS);
-
-      if (!Array.isArray(this.properties.choices)) this.properties.choices = [];
-
-      this.propertiesChangedEvent.callListeners(this.properties);
-    }
+  storeValue(value) {
+    this.value = value;
   }
 
   getChoiceIndex() {
@@ -202,7 +210,7 @@ class ComboBoxState {
     if (!Number.isFinite(i)) return;
 
     this.value = numChoices > 1 ? clamp(i / (numChoices - 1), 0, 1) : 0;
-    backend().emitEvent(this.identifier, { eventType: "valueChanged", value: this.value });
+    this.sendValue(this.value);
   }
 }
 

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Transport.h"
+#include "WebBrowserOptions.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace kestrune::web
+{
+// A component that shows a web page and connects it to native code: resources served from
+// memory, native functions, events in both directions. What actually shows the page is its
+// Transport; without one (no backend) the component shows nothing and sends nothing.
+// Everything here runs on the message thread.
+class WebBrowserComponent
+    : public juce::Component
+    , private Transport::Client
+{
+public:
+    using Options = WebBrowserOptions;
+    using Resource = web::Resource;
+    using NativeFunctionCompletion = Options::NativeFunctionCompletion;
+    using NativeFunction = Options::NativeFunction;
+    using EvaluationResult = Transport::EvaluationResult;
+    using EvaluationCallback = std::function<void (const EvaluationResult&)>;
+
+    WebBrowserComponent();
+    explicit WebBrowserComponent (const Options& options);
+    ~WebBrowserComponent() override;
+
+    // "juce://juce.backend/": the address below which the resource provider serves its files.
+    static juce::String getResourceProviderRoot();
+
+    void goToURL (const juce::String& url);
+    void refresh();
+
+    // Sends an event to the page while this component's own visible flag is set; otherwise the
+    // event is dropped, never queued.
+    void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& payload);
+
+    // Sends an event to the page whether or not the component is visible: for state that the page
+    // must not miss (relay values, native-function answers).
+    void emitEvent (const juce::Identifier& eventId, const juce::var& payload);
+
+    // Runs a script in the page; the callback, if any, receives its result or an error. Without a
+    // browser the callback receives an error at once.
+    void evaluateJavascript (const juce::String& script, EvaluationCallback callback = nullptr);
+
+    // Whether a backend shows the page.
+    bool hasBrowser() const
+    {
+        return transport != nullptr;
+    }
+
+    // Called after a page has finished loading.
+    virtual void pageFinishedLoading (const juce::String& url);
+
+    // Called when the browser engine went away; the default reloads the page unless it went away
+    // again within a few seconds.
+    virtual void browserProcessLost();
+
+    void resized() override;
+    void visibilityChanged() override;
+
+private:
+    class PendingCall;
+
+    std::optional<Resource> transportRequestsResource (const juce::String& path) override;
+    void transportReceivedPageMessage (const juce::String& json, const juce::String& origin) override;
+    void transportFinishedLoading (const juce::String& url) override;
+    void transportLostBrowser() override;
+
+    void handlePageEvent (const juce::String& eventId, const juce::var& payload);
+    void invokeNativeFunction (const juce::var& payload);
+    void sendCompletion (const juce::var& resultId, const juce::var& result);
+    juce::String makeUserScript() const;
+
+    Options options;
+    std::unique_ptr<Transport> transport;
+    juce::String lastUrl;
+    bool pageUnloadedWhileHidden = false;
+    juce::uint32 lastBrowserLossTime = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WebBrowserComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebBrowserComponent)
+};
+} // namespace kestrune::web

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "PageBridge.h"
+#include "WebBrowserComponent.h"
+
+#include <juce_events/juce_events.h>
+
+#include <vector>
+
+namespace juce
+{
+// The framework's own step of the message loop (used by its plug-in wrappers on Linux).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace kestrune::web::test
+{
+// Runs the message loop for a while: async updates, callAsync and timers get their turn.
+inline void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+
+// Stands in for the browser: records what the component sends and lets a test play the page.
+class FakeTransport : public Transport
+{
+public:
+    struct Event
+    {
+        juce::String id;
+        juce::var payload;
+    };
+
+    // The state the test reads; it outlives the transport, which the component owns.
+    struct Record
+    {
+        Client* client = nullptr;
+        juce::String userScript;
+        juce::StringArray navigations;
+        juce::StringArray evaluations;
+        std::vector<Event> events;
+        int reloads = 0;
+        bool pageVisible = false;
+        bool destroyed = false;
+
+        // Plays a message the page posts, from the resource-provider origin unless told otherwise.
+        void postFromPage (const juce::var& message, const juce::String& origin = bridge::resourceProviderOrigin) const
+        {
+            client->transportReceivedPageMessage (juce::JSON::toString (message, true), origin);
+        }
+
+        void postFromPage (const juce::String& eventId, const juce::var& payload) const
+        {
+            auto* message = new juce::DynamicObject();
+            message->setProperty ("eventId", eventId);
+            message->setProperty ("payload", payload);
+            postFromPage (juce::var (message));
+        }
+
+        std::vector<Event> eventsWithId (const juce::String& id) const
+        {
+            std::vector<Event> found;
+
+            for (const auto& e : events)
+                if (e.id == id)
+                    found.push_back (e);
+
+            return found;
+        }
+    };
+
+    explicit FakeTransport (Record& r)
+        : record (r)
+    {
+    }
+
+    ~FakeTransport() override
+    {
+        record.destroyed = true;
+    }
+
+    static WebBrowserOptions::TransportFactory factory (Record& record)
+    {
+        return [&record] (const WebBrowserOptions&) { return std::make_unique<FakeTransport> (record); };
+    }
+
+    void setClient (Client* newClient) override
+    {
+        record.client = newClient;
+    }
+    void setUserScript (const juce::String& script) override
+    {
+        record.userScript = script;
+    }
+    void navigate (const juce::String& url) override
+    {
+        record.navigations.add (url);
+    }
+    void reload() override
+    {
+        ++record.reloads;
+    }
+    void evaluate (const juce::String& script, std::function<void (const EvaluationResult&)> onResult) override
+    {
+        record.evaluations.add (script);
+        onResult ({ juce::var (42), {} });
+    }
+    void emitEvent (const juce::String& eventId, const juce::String& jsonPayload) override
+    {
+        // What the page would decode; an unparsable payload fails the test that reads it.
+        juce::var payload;
+        const auto result = juce::JSON::parse (jsonPayload, payload);
+        record.events.push_back ({ eventId, result.wasOk() ? payload : juce::var ("<invalid JSON>") });
+    }
+    juce::Component* getView() override
+    {
+        return nullptr;
+    }
+    void setPageVisible (bool shouldBeVisible) override
+    {
+        record.pageVisible = shouldBeVisible;
+    }
+
+private:
+    Record& record;
+};
+
+// A JSON object for a page message payload, from alternating keys and values.
+inline juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* o = new juce::DynamicObject();
+
+    for (const auto& [key, value] : properties)
+        o->setProperty (key, value);
+
+    return juce::var (o);
+}
+} // namespace kestrune::web::test
