@@ -30,10 +30,18 @@ constexpr const char* scrollbarStyle = "::-webkit-scrollbar { width: 8px; height
                                        " border-radius: 4px; }"
                                        "::-webkit-scrollbar-corner { background: transparent; }";
 
-// Event delivery: the id and the payload arrive as arguments, never as part of the code.
-constexpr const char* emitFunctionBody = "const backend = window.__JUCE__ && window.__JUCE__.backend;"
-                                         "if (backend && typeof backend.dispatchNativeEvent === 'function')"
-                                         "  backend.dispatchNativeEvent (eventId, payload);";
+// Event delivery: the events that arrived together go to the page in one evaluation (the page
+// renders once for all of them), as one JSON array of [id, payload text] pairs written into the
+// script as a JSON string literal: data, never code. A plain evaluation costs the engine much less
+// per call than an asynchronous function call with arguments.
+constexpr const char* deliveryScriptStart =
+    "(function (events) {"
+    "  const backend = window.__JUCE__ && window.__JUCE__.backend;"
+    "  if (! backend || typeof backend.dispatchNativeEvent !== 'function') return;"
+    "  for (const [eventId, payload] of JSON.parse (events))"
+    "    backend.dispatchNativeEvent (eventId, payload);"
+    "}) (";
+constexpr const char* deliveryScriptEnd = ");";
 
 struct Evaluation
 {
@@ -158,6 +166,9 @@ Browser::Browser (Channel& channelToUse, const Settings& settings)
 
 Browser::~Browser()
 {
+    if (deliverySource != 0)
+        g_source_remove (deliverySource);
+
     for (auto& [id, request] : pendingRequests)
     {
         finishNotFound (request);
@@ -181,10 +192,17 @@ void Browser::handle (const Command& command)
 {
     const auto name = command.name();
 
+    if (name == "emit")
+    {
+        queueEvent (command.getString ("eventId"), command.getString ("payload"));
+        return;
+    }
+
+    // Everything else keeps its place after the events that came before it.
+    deliverQueuedEvents();
+
     if (name == "resource")
         answerResource (command);
-    else if (name == "emit")
-        emit (command.getString ("eventId"), command.getString ("payload"));
     else if (name == "evaluate")
         evaluate (static_cast<std::int64_t> (command.getNumber ("id")), command.getString ("script"));
     else if (name == "navigate")
@@ -254,21 +272,47 @@ void Browser::evaluate (std::int64_t id, const std::string& script)
         evaluation);
 }
 
-void Browser::emit (const std::string& eventId, const std::string& payload)
+void Browser::queueEvent (std::string eventId, std::string payload)
 {
-    GVariantDict arguments;
-    g_variant_dict_init (&arguments, nullptr);
-    g_variant_dict_insert (&arguments, "eventId", "s", eventId.c_str());
-    g_variant_dict_insert (&arguments, "payload", "s", payload.c_str());
+    queuedEvents.emplace_back (std::move (eventId), std::move (payload));
 
-    webkit_web_view_call_async_javascript_function (
-        view, emitFunctionBody, -1, g_variant_dict_end (&arguments), nullptr, nullptr, nullptr,
+    // Delivered once the commands that are already waiting in the pipe have been read.
+    if (deliverySource == 0)
+        deliverySource = g_idle_add_full (
+            G_PRIORITY_HIGH,
+            [] (gpointer self) -> gboolean
+            {
+                auto& browser = *static_cast<Browser*> (self);
+                browser.deliverySource = 0;
+                browser.deliverQueuedEvents();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+}
+
+void Browser::deliverQueuedEvents()
+{
+    if (queuedEvents.empty())
+        return;
+
+    std::string events = "[";
+    for (const auto& [eventId, payload] : queuedEvents)
+    {
+        if (events.size() > 1)
+            events += ',';
+        events += '[' + wire::quoteJson (eventId) + ',' + wire::quoteJson (payload) + ']';
+    }
+    events += ']';
+    queuedEvents.clear();
+
+    const auto script = deliveryScriptStart + wire::quoteJson (events) + deliveryScriptEnd;
+    webkit_web_view_evaluate_javascript (
+        view, script.c_str(), static_cast<gssize> (script.size()), nullptr, nullptr, nullptr,
         [] (GObject* source, GAsyncResult* result, gpointer)
         {
-            // The page may not be ready for events yet; such an event is dropped.
+            // The page may not be ready for events yet; such events are dropped.
             GError* error = nullptr;
-            if (auto* value =
-                    webkit_web_view_call_async_javascript_function_finish (WEBKIT_WEB_VIEW (source), result, &error))
+            if (auto* value = webkit_web_view_evaluate_javascript_finish (WEBKIT_WEB_VIEW (source), result, &error))
                 g_object_unref (value);
             g_clear_error (&error);
         },

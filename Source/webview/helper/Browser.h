@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrune::web::helper
 {
@@ -43,7 +45,8 @@ private:
     void setUserScript (const std::string& script);
     void navigate (const std::string& url);
     void evaluate (std::int64_t id, const std::string& script);
-    void emit (const std::string& eventId, const std::string& payload);
+    void queueEvent (std::string eventId, std::string payload);
+    void deliverQueuedEvents();
     void answerResource (const Command& command);
     void embed (unsigned long windowId);
     void setVisible (bool shouldBeVisible);
@@ -72,5 +75,7 @@ private:
     std::string userScript;
     std::int64_t nextRequestId = 1;
     std::map<std::int64_t, WebKitURISchemeRequest*> pendingRequests;
+    std::vector<std::pair<std::string, std::string>> queuedEvents;
+    guint deliverySource = 0;
 };
 } // namespace kestrune::web::helper

@@ -128,12 +128,16 @@ TEST_F (HelperTransportE2e, PageLoadsFromTheProviderAndIsDrawnInTheWindow)
         EXPECT_TRUE (client.requestedPaths.contains (path)) << path;
     EXPECT_TRUE (pumpUntil ([&] { return client.loadedUrls.contains ("juce://juce.backend/"); }));
 
-    // The page's block sits at (20, 20), 120 x 80, inside a blue page: both must be on screen.
-    pumpFor (500);
-    const auto blockPixels = countScreenPixels (windowBounds, pageBlock);
-    const auto backgroundPixels = countScreenPixels (windowBounds, pageBackground);
-    EXPECT_GT (blockPixels, 120 * 80 * 9 / 10);
-    EXPECT_GT (backgroundPixels, 400 * 300 / 2);
+    // The page's block sits at (20, 20), 120 x 80, inside a blue page: both must reach the screen.
+    int blockPixels = 0, backgroundPixels = 0;
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            blockPixels = countScreenPixels (windowBounds, pageBlock);
+            backgroundPixels = countScreenPixels (windowBounds, pageBackground);
+            return blockPixels > 120 * 80 * 9 / 10 && backgroundPixels > 400 * 300 / 2;
+        }))
+        << "block pixels " << blockPixels << ", background pixels " << backgroundPixels;
 
     // Resizing the window resizes the page with it.
     window->getHost().setSize (500, 360);
