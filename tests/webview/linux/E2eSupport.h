@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessagePump.h"
 #include "Transport.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -13,10 +14,6 @@ namespace kestrune::web::testing
 // A console program on a bare X server must set these up itself.
 void prepareXlibForThreads();
 void ignoreHarmlessXErrors();
-
-// Runs the message loop until the condition holds or the time is up; returns the condition.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 20000);
-void pumpFor (int milliseconds);
 
 // The test pages: tests/webview/pages, with the page-side bridge scripts under /js/juce/.
 std::optional<Resource> testPageResource (const juce::String& path);
