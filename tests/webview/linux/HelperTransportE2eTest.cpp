@@ -3,6 +3,7 @@
 
 #include "E2eSupport.h"
 #include "HelperTransport.h"
+#include "HelperView.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,23 @@ TEST_F (HelperTransportE2e, EventsRoundTripAndArriveInOrder)
     EXPECT_TRUE (done["outOfOrder"].isVoid()) << juce::JSON::toString (done["outOfOrder"]);
 }
 
+TEST_F (HelperTransportE2e, AHiddenPageLeavesTheScreenButStaysLoaded)
+{
+    open();
+    ASSERT_TRUE (waitForReadyPages (1));
+    const auto blockShown = [&] { return countScreenPixels (windowBounds, pageBlock) > 120 * 80 * 9 / 10; };
+    ASSERT_TRUE (pumpUntil (blockShown));
+
+    transport->setPageVisible (false);
+    EXPECT_TRUE (pumpUntil ([&] { return countScreenPixels (windowBounds, pageBlock) == 0; }));
+    emit ("echo", object ({ { "while", "hidden" } }));
+    EXPECT_TRUE (pumpUntil ([&] { return client.find ("echoed") != nullptr; }));
+
+    transport->setPageVisible (true);
+    EXPECT_TRUE (pumpUntil (blockShown));
+    EXPECT_EQ (client.count ("pageReady"), 1u);
+}
+
 TEST_F (HelperTransportE2e, EvaluationGivesAValueOrAnError)
 {
     open();
@@ -344,6 +362,7 @@ TEST_F (HelperTransportE2e, AMissingHelperLeavesAUsableViewThatSaysSo)
     }
     EXPECT_LE (client.lostCount, HelperTransport::maxQuickDeaths + 1);
     EXPECT_EQ (transport->getHelperProcessId(), -1);
+    EXPECT_TRUE (dynamic_cast<HelperView&> (*transport->getView()).isBrowserLost());
     bool answered = false;
     transport->evaluate ("1", [&] (const Transport::EvaluationResult& result) { answered = !result.succeeded(); });
     EXPECT_TRUE (answered);
