@@ -257,6 +257,12 @@ TEST_F (HelperTransportE2e, NavigationAwayFromTheRootOriginIsRefused)
     // Within the origin, the page may go where it likes.
     emit ("leave", object ({ { "url", "juce://juce.backend/" } }));
     EXPECT_TRUE (waitForReadyPages (2));
+
+    // The plug-in itself may go elsewhere: the component unloads a hidden page with about:blank.
+    transport->navigate ("about:blank");
+    EXPECT_TRUE (pumpUntil ([&] { return client.loadedUrls.contains ("about:blank"); }));
+    transport->navigate ("juce://juce.backend/");
+    EXPECT_TRUE (waitForReadyPages (3));
 }
 
 TEST_F (HelperTransportE2e, LocalStorageSurvivesARestartOfTheHelper)
