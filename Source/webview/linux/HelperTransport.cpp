@@ -1,0 +1,289 @@
+#include "HelperTransport.h"
+
+#include "../wire/Frame.h"
+#include "HelperProcess.h"
+#include "HelperView.h"
+
+#include <dlfcn.h>
+
+namespace kestrune::web
+{
+const char* const helperExecutableName = "kestrune-webview-helper";
+
+juce::File findHelperExecutable()
+{
+    Dl_info info{};
+    if (dladdr (reinterpret_cast<void*> (&findHelperExecutable), &info) != 0 && info.dli_fname != nullptr &&
+        juce::File::isAbsolutePath (info.dli_fname))
+        return juce::File (info.dli_fname).getSiblingFile (helperExecutableName);
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (helperExecutableName);
+}
+
+namespace
+{
+juce::var makeCommand (const char* name, std::initializer_list<std::pair<const char*, juce::var>> properties = {})
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("cmd", name);
+    for (const auto& [key, value] : properties)
+        object->setProperty (key, value);
+    return juce::var (object);
+}
+} // namespace
+
+// Frames cross from the reader thread to the message thread through this: the transport clears
+// owner when it goes away, and frames of an earlier helper are recognised by their generation.
+struct HelperTransport::Inbox
+{
+    HelperTransport* owner = nullptr;
+    int generation = 0;
+};
+
+HelperTransport::HelperTransport (HelperTransportSettings settingsToUse)
+    : settings (std::move (settingsToUse))
+    , view (std::make_unique<HelperView>())
+    , inbox (std::make_shared<Inbox>())
+{
+    inbox->owner = this;
+
+    if (settings.userDataFolder == juce::File())
+        settings.userDataFolder =
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kestrune-webview");
+    if (settings.helperExecutable == juce::File())
+        settings.helperExecutable = findHelperExecutable();
+
+    view->onPageSeenChanged = [this] (bool seen)
+    {
+        pageSeen = seen;
+        send (makeCommand ("visible", { { "visible", seen } }));
+    };
+
+    launch();
+}
+
+HelperTransport::~HelperTransport()
+{
+    inbox->owner = nullptr;
+    view->onPageSeenChanged = nullptr;
+    process.reset();
+    failPendingEvaluations ("The browser was closed.");
+}
+
+void HelperTransport::launch()
+{
+    const auto generation = ++inbox->generation;
+    std::weak_ptr<Inbox> weakInbox = inbox;
+
+    settings.userDataFolder.createDirectory();
+
+    std::vector<std::string> arguments{ "--parent=" + std::to_string (getpid()),
+                                        "--data=" + settings.userDataFolder.getFullPathName().toStdString() };
+    if (!settings.builtInErrorPage)
+        arguments.emplace_back ("--no-error-page");
+    if (settings.consoleToStdout)
+        arguments.emplace_back ("--console");
+    if (settings.userAgent.isNotEmpty())
+        arguments.push_back ("--user-agent=" + settings.userAgent.toStdString());
+
+    auto deliver = [weakInbox, generation] (std::function<void (HelperTransport&)> action)
+    {
+        juce::MessageManager::callAsync (
+            [weakInbox, generation, action = std::move (action)]
+            {
+                if (auto target = weakInbox.lock();
+                    target != nullptr && target->owner != nullptr && target->generation == generation)
+                    action (*target->owner);
+            });
+    };
+
+    process = HelperProcess::start (
+        settings.helperExecutable.getFullPathName().toStdString(), arguments,
+        [deliver] (wire::Frame&& frame)
+        {
+            auto body =
+                juce::JSON::parse (juce::String::fromUTF8 (frame.json.data(), static_cast<int> (frame.json.size())));
+            deliver ([body, data = std::move (frame.data)] (HelperTransport& transport)
+                     { transport.handleFrame (body, data); });
+        },
+        [deliver] { deliver ([] (HelperTransport& transport) { transport.handleHelperEnd(); }); });
+
+    launchTime = juce::Time::getMillisecondCounter();
+
+    if (process == nullptr)
+    {
+        view->setBrowserLost (true);
+        return;
+    }
+
+    view->setBrowserLost (false);
+
+    // A new helper starts blank: give it everything the old one had.
+    if (userScript.isNotEmpty())
+        send (makeCommand ("userScript", { { "script", userScript } }));
+    send (makeCommand ("embed", { { "window", static_cast<double> (view->getHostWindowId()) } }));
+    send (makeCommand ("visible", { { "visible", pageSeen } }));
+    if (currentUrl.isNotEmpty())
+        send (makeCommand ("navigate", { { "url", currentUrl } }));
+}
+
+void HelperTransport::send (const juce::var& body, const void* data, std::size_t dataSize)
+{
+    if (process == nullptr)
+        return;
+
+    const auto json = juce::JSON::toString (body, true).toStdString();
+    process->send (json, data, dataSize);
+}
+
+void HelperTransport::setClient (Client* newClient)
+{
+    client = newClient;
+}
+
+void HelperTransport::setUserScript (const juce::String& script)
+{
+    userScript = script;
+    send (makeCommand ("userScript", { { "script", script } }));
+}
+
+void HelperTransport::navigate (const juce::String& url)
+{
+    currentUrl = url;
+    send (makeCommand ("navigate", { { "url", url } }));
+}
+
+void HelperTransport::reload()
+{
+    if (process != nullptr)
+    {
+        send (makeCommand ("reload"));
+        return;
+    }
+
+    if (quickDeaths < maxQuickDeaths)
+        launch();
+}
+
+void HelperTransport::evaluate (const juce::String& script, std::function<void (const EvaluationResult&)> onResult)
+{
+    if (process == nullptr)
+    {
+        if (onResult)
+            onResult ({ {}, "The browser is not running." });
+        return;
+    }
+
+    const auto id = nextEvaluationId++;
+    pendingEvaluations[id] = std::move (onResult);
+    send (makeCommand ("evaluate", { { "id", id }, { "script", script } }));
+}
+
+void HelperTransport::emitEvent (const juce::String& eventId, const juce::String& jsonPayload)
+{
+    send (makeCommand ("emit", { { "eventId", eventId }, { "payload", jsonPayload } }));
+}
+
+juce::Component* HelperTransport::getView()
+{
+    return view.get();
+}
+
+void HelperTransport::setPageVisible (bool shouldBeVisible)
+{
+    pageVisible = shouldBeVisible;
+    view->setPageWanted (shouldBeVisible);
+}
+
+int HelperTransport::getHelperProcessId() const
+{
+    return process != nullptr ? static_cast<int> (process->getProcessId()) : -1;
+}
+
+void HelperTransport::handleFrame (const juce::var& body, const std::vector<std::uint8_t>& data)
+{
+    const auto name = body["cmd"].toString();
+    const auto text = [&data]
+    { return juce::String::fromUTF8 (reinterpret_cast<const char*> (data.data()), static_cast<int> (data.size())); };
+
+    if (name == "resourceRequest")
+    {
+        handleResourceRequest (body);
+    }
+    else if (name == "message")
+    {
+        if (client != nullptr)
+            client->transportReceivedPageMessage (text(), body["origin"].toString());
+    }
+    else if (name == "evaluated")
+    {
+        const auto found = pendingEvaluations.find (static_cast<juce::int64> (body["id"]));
+        if (found == pendingEvaluations.end())
+            return;
+
+        auto onResult = std::move (found->second);
+        pendingEvaluations.erase (found);
+
+        EvaluationResult result;
+        if (body.hasProperty ("error"))
+            result.error = body["error"].toString();
+        else if (!data.empty())
+            result.value = juce::JSON::fromString (text()); // any JSON value, not only objects and arrays
+
+        if (onResult)
+            onResult (result);
+    }
+    else if (name == "loadFinished")
+    {
+        quickDeaths = 0;
+        if (client != nullptr)
+            client->transportFinishedLoading (body["url"].toString());
+    }
+    else if (name == "webProcessTerminated")
+    {
+        if (client != nullptr)
+            client->transportLostBrowser();
+    }
+}
+
+void HelperTransport::handleResourceRequest (const juce::var& body)
+{
+    std::optional<Resource> resource;
+    if (client != nullptr)
+        resource = client->transportRequestsResource (body["path"].toString());
+
+    if (resource.has_value())
+        send (
+            makeCommand ("resource",
+                         { { "requestId", body["requestId"] }, { "status", 200 }, { "mimeType", resource->mimeType } }),
+            resource->data.data(), resource->data.size());
+    else
+        send (makeCommand ("resource", { { "requestId", body["requestId"] }, { "status", 404 } }));
+}
+
+void HelperTransport::handleHelperEnd()
+{
+    process.reset();
+    failPendingEvaluations ("The browser stopped.");
+
+    if (juce::Time::getMillisecondCounter() - launchTime < static_cast<juce::uint32> (quickDeathMilliseconds))
+        ++quickDeaths;
+    else
+        quickDeaths = 0;
+
+    view->setBrowserLost (true);
+
+    if (client != nullptr)
+        client->transportLostBrowser();
+}
+
+void HelperTransport::failPendingEvaluations (const juce::String& error)
+{
+    auto pending = std::move (pendingEvaluations);
+    pendingEvaluations.clear();
+
+    for (auto& [id, onResult] : pending)
+        if (onResult)
+            onResult ({ {}, error });
+}
+} // namespace kestrune::web

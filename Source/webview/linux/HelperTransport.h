@@ -1,0 +1,81 @@
+#pragma once
+
+#include "../Transport.h"
+
+#include <map>
+#include <memory>
+
+namespace kestrune::web
+{
+class HelperProcess;
+class HelperView;
+
+// How the Linux browser is set up for one component.
+struct HelperTransportSettings
+{
+    // The browser's data folder (local storage, cache). Empty: a folder in the temporary directory.
+    juce::File userDataFolder;
+    // False: a failed load shows an empty page instead of WebKit's own error page.
+    bool builtInErrorPage = true;
+    // Empty: the helper installed next to the library (or executable) that contains this code.
+    juce::File helperExecutable;
+    // Empty: the engine's own.
+    juce::String userAgent;
+    // Page console messages go to the helper's standard output (for debugging).
+    bool consoleToStdout = false;
+};
+
+// The helper executable's file name, as installed next to the plug-in library.
+extern const char* const helperExecutableName;
+
+// The helper shipped next to the module (shared library or executable) this code is linked into.
+juce::File findHelperExecutable();
+
+// The real browser on Linux: one helper process (GTK and WebKitGTK) per component, its window
+// embedded into the component's view. A helper or web process that dies is reported to the client;
+// reload() starts a new helper when the old one is gone.
+class HelperTransport final : public Transport
+{
+public:
+    explicit HelperTransport (HelperTransportSettings settings);
+    ~HelperTransport() override;
+
+    void setClient (Client* newClient) override;
+    void setUserScript (const juce::String& script) override;
+    void navigate (const juce::String& url) override;
+    void reload() override;
+    void evaluate (const juce::String& script, std::function<void (const EvaluationResult&)> onResult) override;
+    void emitEvent (const juce::String& eventId, const juce::String& jsonPayload) override;
+    juce::Component* getView() override;
+    void setPageVisible (bool shouldBeVisible) override;
+
+    // The running helper's process id, or -1 (for tests).
+    int getHelperProcessId() const;
+
+    // A helper that dies this soon after starting, this many times in a row, is not started again.
+    static constexpr int quickDeathMilliseconds = 5000;
+    static constexpr int maxQuickDeaths = 3;
+
+private:
+    struct Inbox;
+
+    void launch();
+    void send (const juce::var& body, const void* data = nullptr, std::size_t dataSize = 0);
+    void handleFrame (const juce::var& body, const std::vector<std::uint8_t>& data);
+    void handleResourceRequest (const juce::var& body);
+    void handleHelperEnd();
+    void failPendingEvaluations (const juce::String& error);
+
+    HelperTransportSettings settings;
+    Client* client = nullptr;
+    std::unique_ptr<HelperView> view;
+    std::unique_ptr<HelperProcess> process;
+    std::shared_ptr<Inbox> inbox;
+    juce::String userScript, currentUrl;
+    bool pageVisible = true, pageSeen = false;
+    juce::int64 nextEvaluationId = 1;
+    std::map<juce::int64, std::function<void (const EvaluationResult&)>> pendingEvaluations;
+    juce::uint32 launchTime = 0;
+    int quickDeaths = 0;
+};
+} // namespace kestrune::web

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "MessagePump.h"
+#include "Transport.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+#include <sys/types.h>
+#include <vector>
+
+namespace kestrune::web::testing
+{
+// A console program on a bare X server must set these up itself.
+void prepareXlibForThreads();
+void ignoreHarmlessXErrors();
+
+// The test pages: tests/webview/pages, with the page-side bridge scripts under /js/juce/.
+std::optional<Resource> testPageResource (const juce::String& path);
+
+// A page message in the bridge's form {eventId, payload}.
+struct PageEvent
+{
+    juce::String eventId;
+    juce::var payload;
+};
+
+// A top-level window on the test display that hosts a component at a known screen position.
+class TestWindow
+{
+public:
+    TestWindow (juce::Component& content, juce::Rectangle<int> screenBounds = { 40, 40, 400, 300 });
+    ~TestWindow();
+
+    juce::Component& getHost()
+    {
+        return host;
+    }
+
+private:
+    juce::Component host;
+};
+
+// Counts the screenshot's pixels close to a colour, inside an area of the screen.
+int countScreenPixels (juce::Rectangle<int> area, juce::Colour colour);
+
+// Process ids of the running children of a process whose command name starts with prefix
+// (a prefix of an empty string: all of them).
+std::vector<pid_t> childProcesses (pid_t parent, const juce::String& prefix = {});
+bool isRunning (pid_t pid);
+} // namespace kestrune::web::testing

@@ -1,0 +1,153 @@
+// The helper process plumbing with a stand-in child: descriptors, frames both ways, ends and reaping.
+
+#include "HelperProcess.h"
+#include "MessagePump.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kestrune::web;
+using namespace kestrune::web::testing;
+
+namespace
+{
+const std::string childPath = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                  .getSiblingFile ("kestrune-frame-echo-child")
+                                  .getFullPathName()
+                                  .toStdString();
+
+// What the reader thread delivered, read on the test's thread.
+struct Inbox
+{
+    std::mutex lock;
+    std::vector<wire::Frame> frames;
+    int ends = 0;
+
+    HelperProcess::FrameHandler frameHandler()
+    {
+        return [this] (wire::Frame&& frame)
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            frames.push_back (std::move (frame));
+        };
+    }
+    HelperProcess::EndHandler endHandler()
+    {
+        return [this]
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            ++ends;
+        };
+    }
+    size_t frameCount()
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return frames.size();
+    }
+    int endCount()
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return ends;
+    }
+};
+
+bool processExists (pid_t pid)
+{
+    return kill (pid, 0) == 0;
+}
+} // namespace
+
+TEST (HelperProcess, ChildGetsOnlyItsTwoPipesBesideTheStandardOnes)
+{
+    // A descriptor the host left open without close-on-exec must not reach the child.
+    const int leaky = open ("/dev/null", O_RDONLY);
+    ASSERT_GE (leaky, 0);
+
+    Inbox inbox;
+    auto process = HelperProcess::start (childPath, {}, inbox.frameHandler(), inbox.endHandler());
+    ASSERT_NE (process, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return inbox.frameCount() == 1; }));
+    close (leaky);
+
+    const auto report = juce::JSON::parse (juce::String (inbox.frames[0].json));
+    juce::Array<int> descriptors;
+    for (const auto& fd : *report["fds"].getArray())
+        descriptors.add (static_cast<int> (fd));
+    descriptors.sort();
+    EXPECT_EQ (descriptors, (juce::Array<int>{ 0, 1, 2, 3, 4 }));
+}
+
+TEST (HelperProcess, FramesGoBothWaysInOrderEvenWhenLargerThanThePipe)
+{
+    Inbox inbox;
+    auto process = HelperProcess::start (childPath, {}, inbox.frameHandler(), inbox.endHandler());
+    ASSERT_NE (process, nullptr);
+
+    std::vector<std::uint8_t> big (3u << 20);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<std::uint8_t> (i * 31);
+
+    for (int n = 0; n < 50; ++n)
+        ASSERT_TRUE (process->send ("{\"n\":" + std::to_string (n) + "}"));
+    ASSERT_TRUE (process->send (R"({"n":"big"})", big.data(), big.size()));
+
+    // The big frame does not fit the pipe: the rest goes out from the message loop.
+    ASSERT_TRUE (pumpUntil ([&] { return inbox.frameCount() == 52; }));
+    for (int n = 0; n < 50; ++n)
+        EXPECT_EQ (inbox.frames[static_cast<size_t> (n) + 1].json, "{\"n\":" + std::to_string (n) + "}");
+    EXPECT_EQ (inbox.frames[51].data, big);
+    EXPECT_EQ (inbox.endCount(), 0);
+}
+
+TEST (HelperProcess, AChildThatDiesIsReportedOnceAndWritingToItIsHarmless)
+{
+    Inbox inbox;
+    auto process = HelperProcess::start (childPath, {}, inbox.frameHandler(), inbox.endHandler());
+    ASSERT_NE (process, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return inbox.frameCount() == 1; }));
+
+    kill (process->getProcessId(), SIGKILL);
+    ASSERT_TRUE (pumpUntil ([&] { return inbox.endCount() == 1; }));
+
+    // The pipe is broken now: no SIGPIPE may reach this process.
+    bool refused = false;
+    for (int attempt = 0; attempt < 10 && !refused; ++attempt)
+        refused = !process->send (R"({"into":"nothing"})");
+    EXPECT_TRUE (refused);
+    process.reset();
+    EXPECT_EQ (inbox.endCount(), 1);
+}
+
+TEST (HelperProcess, ClosingEndsTheChildAndAHungChildIsKilled)
+{
+    for (const bool hung : { false, true })
+    {
+        Inbox inbox;
+        auto process =
+            HelperProcess::start (childPath, hung ? std::vector<std::string>{ "--hold" } : std::vector<std::string>{},
+                                  inbox.frameHandler(), inbox.endHandler());
+        ASSERT_NE (process, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return inbox.frameCount() == 1; }));
+        const auto pid = process->getProcessId();
+
+        process.reset(); // reaped before this returns
+        EXPECT_FALSE (processExists (pid)) << (hung ? "hung" : "well-behaved");
+        EXPECT_EQ (waitpid (pid, nullptr, WNOHANG), -1);
+    }
+}
+
+TEST (HelperProcess, AMissingExecutableEndsAtOnce)
+{
+    Inbox inbox;
+    auto process = HelperProcess::start ("/nonexistent/helper", {}, inbox.frameHandler(), inbox.endHandler());
+    ASSERT_NE (process, nullptr); // fork worked; exec failed in the child
+    EXPECT_TRUE (pumpUntil ([&] { return inbox.endCount() == 1; }, 5000));
+    EXPECT_EQ (inbox.frameCount(), 0u);
+}
