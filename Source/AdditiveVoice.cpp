@@ -9,7 +9,7 @@
 namespace
 {
 // Shared by every voice of every processor in the process: the voice started last holds the largest value.
-std::atomic<std::uint64_t> noteOnCounter{ 0 };
+std::atomic<std::uint64_t> noteOnCounter { 0 };
 
 bool sameEnvelope (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
 {
@@ -113,12 +113,12 @@ void AdditiveVoice::setVoiceParameters (const Levels& frameA, const Levels& fram
 {
     for (size_t k = 0; k < levelsA.size(); ++k)
     {
-        if (!(frameA[k] == levelsA[k]))
+        if (! (frameA[k] == levelsA[k]))
         {
             levelsA[k] = frameA[k];
             tableDirty = true;
         }
-        if (!(frameB[k] == levelsB[k]))
+        if (! (frameB[k] == levelsB[k]))
         {
             levelsB[k] = frameB[k];
             tableDirty = true;
@@ -143,12 +143,12 @@ void AdditiveVoice::setVoiceParameters (const Levels& frameA, const Levels& fram
 
 void AdditiveVoice::applyEnvelopeParameters() noexcept
 {
-    if (!sameEnvelope (ampParams, appliedAmpParams))
+    if (! sameEnvelope (ampParams, appliedAmpParams))
     {
         ampEnv.setParameters (ampParams);
         appliedAmpParams = ampParams;
     }
-    if (!sameEnvelope (modParams, appliedModParams))
+    if (! sameEnvelope (modParams, appliedModParams))
     {
         modEnv.setParameters (modParams);
         appliedModParams = modParams;
@@ -157,7 +157,7 @@ void AdditiveVoice::applyEnvelopeParameters() noexcept
 
 void AdditiveVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (!ampEnv.isActive())
+    if (! ampEnv.isActive())
         return;
 
     scanSmoother.setTargetValue (clampUnit (modEnvValue * scanEnvAmount + scanBase));
@@ -169,7 +169,7 @@ void AdditiveVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     }
 
     decayCoefficient = std::max (0.0f, (velToDecay * velocity + spectralDecay) * 0.35f);
-    if (!(decayCoefficient == lastDecayCoefficient))
+    if (! (decayCoefficient == lastDecayCoefficient))
     {
         lastDecayCoefficient = decayCoefficient;
         if (decayProgress > 0.0f)
@@ -224,7 +224,7 @@ void AdditiveVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         }
     }
 
-    if (!ampEnv.isActive())
+    if (! ampEnv.isActive())
     {
         clearCurrentNote();
         releasing = false;

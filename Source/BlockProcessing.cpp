@@ -14,14 +14,14 @@ constexpr float twoPi = 6.2831855f;
 // A choice parameter's raw value as an index: nearest integer, halves away from zero, within 0 .. last.
 int choiceIndex (float rawValue, int lastIndex) noexcept
 {
-    if (!(rawValue > 0.0f))
+    if (! (rawValue > 0.0f))
         return 0;
     return static_cast<int> (std::min (std::round (rawValue), static_cast<float> (lastIndex)));
 }
 
 AdditiveVoice::Levels frameBLevels (int source) noexcept
 {
-    AdditiveVoice::Levels levels{};
+    AdditiveVoice::Levels levels {};
     for (int h = 1; h <= Kestrune::numHarmonics; ++h)
     {
         const bool odd = h % 2 == 1;
@@ -91,7 +91,7 @@ void KestruneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     {
         float* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
-            if (!std::isfinite (samples[i]))
+            if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
 
@@ -116,7 +116,7 @@ void KestruneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void KestruneAudioProcessor::updateVoiceParameters (int numSamples)
 {
-    AdditiveVoice::Levels frameA{};
+    AdditiveVoice::Levels frameA {};
     for (size_t k = 0; k < frameA.size(); ++k)
         frameA[k] = getParameterValue (ID::partials[k]);
 
@@ -137,10 +137,10 @@ void KestruneAudioProcessor::updateVoiceParameters (int numSamples)
     const float spectralDecay = getParameterValue (ID::spectralDecay);
     const float velToDecay = getParameterValue (ID::velToDecay);
     const int bits = bitsByChoice[choiceIndex (getParameterValue (ID::bitDepth), 6)];
-    const juce::ADSR::Parameters ampParams{ getParameterValue (ID::ampAttack), getParameterValue (ID::ampDecay),
-                                            getParameterValue (ID::ampSustain), getParameterValue (ID::ampRelease) };
-    const juce::ADSR::Parameters modParams{ getParameterValue (ID::modAttack), getParameterValue (ID::modDecay),
-                                            getParameterValue (ID::modSustain), getParameterValue (ID::modRelease) };
+    const juce::ADSR::Parameters ampParams { getParameterValue (ID::ampAttack), getParameterValue (ID::ampDecay),
+                                             getParameterValue (ID::ampSustain), getParameterValue (ID::ampRelease) };
+    const juce::ADSR::Parameters modParams { getParameterValue (ID::modAttack), getParameterValue (ID::modDecay),
+                                             getParameterValue (ID::modSustain), getParameterValue (ID::modRelease) };
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<AdditiveVoice*> (synth.getVoice (i)))

@@ -9,7 +9,7 @@ void KestruneAudioProcessor::publishVoiceLevels()
     for (int i = 0; i < synth.getNumVoices(); ++i)
     {
         const auto* voice = dynamic_cast<const AdditiveVoice*> (synth.getVoice (i));
-        if (voice == nullptr || !voice->isAmpEnvelopeActive())
+        if (voice == nullptr || ! voice->isAmpEnvelopeActive())
             continue;
         // Not-less-than: on equal order the later voice in the list wins.
         if (voice->getNoteOrder() >= bestOrder)

@@ -39,7 +39,7 @@ std::vector<float> harmonicSeries (bool oddOnly)
 
 const std::vector<FactoryPreset>& factoryPresets()
 {
-    static const std::vector<FactoryPreset> presets{
+    static const std::vector<FactoryPreset> presets {
         { "Pure Sine", { 1.0f }, {} },
         { "Sawtooth", harmonicSeries (false), {} },
         { "Square", harmonicSeries (true), {} },

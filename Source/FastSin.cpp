@@ -12,10 +12,10 @@ constexpr size_t sineTablePoints = 1024;
 
 float fastSin (float x) noexcept
 {
-    static const juce::dsp::LookupTableTransform<float> sineTable{ [] (float angle) { return std::sin (angle); }, 0.0f,
-                                                                   twoPi, sineTablePoints };
+    static const juce::dsp::LookupTableTransform<float> sineTable { [] (float angle) { return std::sin (angle); }, 0.0f,
+                                                                    twoPi, sineTablePoints };
 
-    if (!std::isfinite (x))
+    if (! std::isfinite (x))
         return 0.0f;
 
     const float wrapped = x - std::floor (x / twoPi) * twoPi;

@@ -46,8 +46,8 @@ namespace
 // running sums in registers for longer; the loops are plain so that the compiler vectorises them.
 __attribute__ ((always_inline)) inline void sumRows (const float* levels, float norm, float* table) noexcept
 {
-    std::array<const float*, numHarmonics> rows{};
-    std::array<float, numHarmonics> gains{};
+    std::array<const float*, numHarmonics> rows {};
+    std::array<float, numHarmonics> gains {};
     std::size_t count = 0;
     for (int h = 1; h <= numHarmonics; ++h)
     {

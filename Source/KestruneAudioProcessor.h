@@ -69,20 +69,20 @@ private:
     void appendToScope (const float* samples, int numSamples);
 
     float scanLfoPhase = 0.0f;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain{ 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 1.0f };
     double currentSampleRate = 44100.0;
 
 public:
     // Display data: written by processBlock only, read by the editor's timer.
-    std::array<std::atomic<float>, scopeSize> scopeBuffer{};
-    std::atomic<int> scopeWritePos{ 0 };
+    std::array<std::atomic<float>, scopeSize> scopeBuffer {};
+    std::atomic<int> scopeWritePos { 0 };
 
 private:
     std::vector<float> monoScratch;
 
 public:
-    std::array<std::atomic<float>, numDisplayLevels> displayLevels{};
-    std::atomic<bool> anyVoiceSounding{ false };
+    std::array<std::atomic<float>, numDisplayLevels> displayLevels {};
+    std::atomic<bool> anyVoiceSounding { false };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestruneAudioProcessor)

@@ -4,7 +4,7 @@
 
 void KestruneAudioProcessor::queueUiNote (int noteNumber, bool isNoteOn, float velocity)
 {
-    if (!std::isfinite (velocity))
+    if (! std::isfinite (velocity))
         velocity = 0.8f;
 
     const int note = juce::jlimit (0, 127, noteNumber);

@@ -43,7 +43,7 @@ inline constexpr const char* outputLevel = "outputLevel";
 inline constexpr int numPartials = 16;
 
 // Partial k is entry k - 1.
-inline constexpr std::array<const char*, numPartials> partials{
+inline constexpr std::array<const char*, numPartials> partials {
     partial1, partial2,  partial3,  partial4,  partial5,  partial6,  partial7,  partial8,
     partial9, partial10, partial11, partial12, partial13, partial14, partial15, partial16,
 };

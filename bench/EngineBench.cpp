@@ -37,8 +37,8 @@ using RowSum = void (*) (const float*, float, float*) noexcept;
 void rebuildOurs (benchmark::State& state, RowSum sumRows)
 {
     auto spectrum = fullSpectrum();
-    straightforward::Levels levels{};
-    straightforward::Table table{};
+    straightforward::Levels levels {};
+    straightforward::Table table {};
     Kestrune::harmonicSineRow (1);
     for (auto _ : state)
     {
@@ -55,8 +55,8 @@ BENCHMARK_CAPTURE (rebuildOurs, baseline, &Kestrune::sumHarmonicRowsBaseline)->N
 void rebuildStraightforward (benchmark::State& state)
 {
     auto spectrum = fullSpectrum();
-    straightforward::Levels levels{};
-    straightforward::Table table{};
+    straightforward::Levels levels {};
+    straightforward::Table table {};
     for (auto _ : state)
     {
         spectrum.scan += 1e-6f;

@@ -16,7 +16,7 @@ void writeString (juce::MemoryOutputStream& out, const juce::String& text)
 {
     out << '"';
 
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = static_cast<uint32_t> (p.getAndAdvance());
 
@@ -47,7 +47,7 @@ void writeString (juce::MemoryOutputStream& out, const juce::String& text)
 
 void writeDouble (juce::MemoryOutputStream& out, double d)
 {
-    if (!std::isfinite (d))
+    if (! std::isfinite (d))
     {
         out << "null";
         return;
@@ -93,7 +93,7 @@ void write (juce::MemoryOutputStream& out, const juce::var& value)
             if (property.value.isMethod())
                 continue;
 
-            if (!first)
+            if (! first)
                 out << ',';
 
             first = false;

@@ -63,11 +63,11 @@ public:
 private:
     juce::WeakReference<WebBrowserComponent> browser;
     juce::var resultId;
-    std::atomic<bool> completed{ false };
+    std::atomic<bool> completed { false };
 };
 
 WebBrowserComponent::WebBrowserComponent()
-    : WebBrowserComponent (Options{})
+    : WebBrowserComponent (Options {})
 {
 }
 
@@ -140,7 +140,7 @@ void WebBrowserComponent::emitEventIfBrowserIsVisible (const juce::Identifier& e
 
 void WebBrowserComponent::emitEvent (const juce::Identifier& eventId, const juce::var& payload)
 {
-    if (transport != nullptr && !pageUnloadedWhileHidden)
+    if (transport != nullptr && ! pageUnloadedWhileHidden)
         transport->emitEvent (eventId.toString(), toJson (payload));
 }
 
@@ -149,7 +149,7 @@ void WebBrowserComponent::evaluateJavascript (const juce::String& script, Evalua
     if (transport == nullptr)
     {
         if (callback != nullptr)
-            callback (EvaluationResult{ {}, "No browser is available" });
+            callback (EvaluationResult { {}, "No browser is available" });
 
         return;
     }
@@ -170,7 +170,7 @@ void WebBrowserComponent::browserProcessLost()
     const bool lostRecently = lastBrowserLossTime != 0 && now - lastBrowserLossTime < minimumMillisecondsBetweenReloads;
     lastBrowserLossTime = now;
 
-    if (!lostRecently && transport != nullptr)
+    if (! lostRecently && transport != nullptr)
         transport->reload();
 }
 
@@ -194,8 +194,8 @@ void WebBrowserComponent::visibilityChanged()
         pageUnloadedWhileHidden = false;
         transport->navigate (lastUrl);
     }
-    else if (!visible && !options.keepsPageLoadedWhenBrowserIsHidden() && lastUrl.isNotEmpty() &&
-             !pageUnloadedWhileHidden)
+    else if (! visible && ! options.keepsPageLoadedWhenBrowserIsHidden() && lastUrl.isNotEmpty() &&
+             ! pageUnloadedWhileHidden)
     {
         transport->navigate (unloadedPageUrl);
         pageUnloadedWhileHidden = true;
@@ -222,17 +222,17 @@ std::optional<Resource> WebBrowserComponent::transportRequestsResource (const ju
 
 void WebBrowserComponent::transportReceivedPageMessage (const juce::String& json, const juce::String& origin)
 {
-    if (!options.getNativeIntegrationsEnabled() || !bridge::isAcceptedOrigin (origin, options.getAllowedOrigin()))
+    if (! options.getNativeIntegrationsEnabled() || ! bridge::isAcceptedOrigin (origin, options.getAllowedOrigin()))
         return;
 
     juce::var message;
 
-    if (juce::JSON::parse (json, message).failed() || !message.isObject())
+    if (juce::JSON::parse (json, message).failed() || ! message.isObject())
         return;
 
     const auto& eventId = message["eventId"];
 
-    if (!eventId.isString() || eventId.toString().isEmpty())
+    if (! eventId.isString() || eventId.toString().isEmpty())
         return;
 
     handlePageEvent (eventId.toString(), message["payload"]);
@@ -313,7 +313,7 @@ void WebBrowserComponent::sendCompletion (const juce::var& resultId, const juce:
     auto* answer = new juce::DynamicObject();
     answer->setProperty ("promiseId", resultId);
 
-    if (!result.isVoid())
+    if (! result.isVoid())
         answer->setProperty ("result", result);
 
     emitEvent (bridge::completeEventId, juce::var (answer));
@@ -330,7 +330,7 @@ juce::String WebBrowserComponent::makeUserScript() const
         for (const auto& [key, value] : options.getInitialisationData())
             data->setProperty (key, value);
 
-        data->setProperty (bridge::platformKey, juce::Array<juce::var>{ platformName() });
+        data->setProperty (bridge::platformKey, juce::Array<juce::var> { platformName() });
 
         juce::Array<juce::var> functionNames;
 

@@ -55,7 +55,7 @@ WebSliderParameterAttachment::~WebSliderParameterAttachment()
 
 void WebSliderParameterAttachment::parameterChanged (float newValue)
 {
-    if (!applyingPageValue)
+    if (! applyingPageValue)
         relay.setValue (newValue);
 }
 
@@ -93,7 +93,7 @@ void WebSliderParameterAttachment::sliderDragStarted (WebSliderRelay&)
 
 void WebSliderParameterAttachment::sliderDragEnded (WebSliderRelay&)
 {
-    if (!gestureOpen)
+    if (! gestureOpen)
         return;
 
     gestureOpen = false;
@@ -122,7 +122,7 @@ WebComboBoxParameterAttachment::~WebComboBoxParameterAttachment()
 
 void WebComboBoxParameterAttachment::parameterChanged (float newValue)
 {
-    if (!applyingPageValue)
+    if (! applyingPageValue)
         relay.setValue (parameter.convertTo0to1 (newValue));
 }
 
@@ -140,7 +140,7 @@ void WebComboBoxParameterAttachment::comboBoxChanged (WebComboBoxRelay&)
     }
 
     // A value between two choices is shown as the choice it picked.
-    if (!juce::approximatelyEqual (relay.getValue(), normalised))
+    if (! juce::approximatelyEqual (relay.getValue(), normalised))
         relay.setValue (normalised);
 }
 } // namespace kestrune::web

@@ -31,7 +31,7 @@ std::optional<kestrune::web::Resource> benchPage (const juce::String& path)
         name.startsWith ("js/juce/")
             ? juce::File (KESTRUNE_BENCH_PAGE_DIR).getChildFile ("../../../Source/ui/public").getChildFile (name)
             : juce::File (KESTRUNE_BENCH_PAGE_DIR).getChildFile (name);
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return std::nullopt;
 
     juce::MemoryBlock block;
@@ -46,7 +46,7 @@ std::optional<kestrune::web::Resource> benchPage (const juce::String& path)
 // Children of a process, their children, and so on.
 std::vector<int> descendants (int root)
 {
-    std::vector<int> found{ root };
+    std::vector<int> found { root };
     for (size_t i = 0; i < found.size(); ++i)
         for (const auto& entry :
              juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
@@ -112,7 +112,7 @@ void pumpFor (double seconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 } // namespace
@@ -145,9 +145,9 @@ int main (int argc, char** argv)
     browser.goToURL (kestrune::web::WebBrowserComponent::getResourceProviderRoot() + pageMode);
 
     const auto start = juce::Time::getMillisecondCounter();
-    while (!ready && juce::Time::getMillisecondCounter() - start < 30000)
+    while (! ready && juce::Time::getMillisecondCounter() - start < 30000)
         pumpFor (0.05);
-    if (!ready)
+    if (! ready)
     {
         std::cerr << "the page did not load\n";
         return 1;

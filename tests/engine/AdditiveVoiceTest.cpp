@@ -12,7 +12,7 @@ namespace
 {
 AdditiveVoice::Levels firstHarmonicOnly (float level = 1.0f)
 {
-    AdditiveVoice::Levels levels{};
+    AdditiveVoice::Levels levels {};
     levels[0] = level;
     return levels;
 }
@@ -51,8 +51,9 @@ TEST (AdditiveVoice, AllowsOnlyHarmonicsBelowNyquist)
         int note;
         int expected;
     };
-    for (const auto& c : { Case{ 44100, 69, 16 }, Case{ 44100, 21, 16 }, Case{ 44100, 100, 8 }, Case{ 44100, 113, 3 },
-                           Case{ 44100, 120, 2 }, Case{ 44100, 127, 1 }, Case{ 48000, 108, 5 }, Case{ 8000, 127, 0 } })
+    for (const auto& c :
+         { Case { 44100, 69, 16 }, Case { 44100, 21, 16 }, Case { 44100, 100, 8 }, Case { 44100, 113, 3 },
+           Case { 44100, 120, 2 }, Case { 44100, 127, 1 }, Case { 48000, 108, 5 }, Case { 8000, 127, 0 } })
     {
         VoiceHarness h (c.sampleRate);
         h.start (c.note);
@@ -68,9 +69,9 @@ TEST (AdditiveVoice, TapersTheTopTwoAllowedHarmonics)
         int maxPartials;
         std::vector<float> expectedStart; // the rest are 0
     };
-    const std::vector<float> sixteen{ 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.5f, 0 };
-    for (const auto& c :
-         { Case{ 127, 1, { 1 } }, Case{ 120, 2, { 1, 0 } }, Case{ 113, 3, { 1, 0.5f, 0 } }, Case{ 69, 16, sixteen } })
+    const std::vector<float> sixteen { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.5f, 0 };
+    for (const auto& c : { Case { 127, 1, { 1 } }, Case { 120, 2, { 1, 0 } }, Case { 113, 3, { 1, 0.5f, 0 } },
+                           Case { 69, 16, sixteen } })
     {
         VoiceHarness h;
         VoiceSettings s;
@@ -99,7 +100,7 @@ TEST (AdditiveVoice, ScalesLoudSpectraDownToSumOneAndKeepsWeakOnes)
         sum += level;
     EXPECT_FLOAT_EQ (sum, 14.5f);
 
-    straightforward::Table expected{};
+    straightforward::Table expected {};
     straightforward::sumHarmonics (levels.data(), 1.0f / 14.5f, expected.data());
     EXPECT_TRUE (sameBits (loud.voice.getWavetable().data(), expected.data(), expected.size()));
 
@@ -122,12 +123,12 @@ TEST (AdditiveVoice, RowSumGivesTheSameBitsAsThePointByPointForm)
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     for (int trial = 0; trial < 40; ++trial)
     {
-        straightforward::Levels levels{};
+        straightforward::Levels levels {};
         for (auto& level : levels)
             level = unit (random) < 0.3f ? 0.0f : unit (random) * (trial % 2 == 0 ? 1.0f : -0.7f);
         const float norm = 1.0f / std::max (1.0f, unit (random) * 16.0f);
 
-        straightforward::Table expected{}, ours{}, baseline{};
+        straightforward::Table expected {}, ours {}, baseline {};
         straightforward::sumHarmonics (levels.data(), norm, expected.data());
         Kestrune::sumHarmonicRows (levels.data(), norm, ours.data());
         Kestrune::sumHarmonicRowsBaseline (levels.data(), norm, baseline.data());
@@ -167,8 +168,8 @@ TEST (AdditiveVoice, RebuildMatchesTheFormulaBitForBit)
         spectrum.decayCoefficient = std::max (0.0f, (s.velToDecay * velocity + s.spectralDecay) * 0.35f);
         spectrum.decayProgress = 512.0f / (2.0f * 44100.0f);
 
-        straightforward::Levels levels{};
-        straightforward::Table table{};
+        straightforward::Levels levels {};
+        straightforward::Table table {};
         straightforward::rebuild (spectrum, levels, table);
         ASSERT_TRUE (sameBits (h.voice.getPartialLevels().data(), levels.data(), levels.size())) << "trial " << trial;
         ASSERT_TRUE (sameBits (h.voice.getWavetable().data(), table.data(), table.size())) << "trial " << trial;
@@ -209,7 +210,7 @@ TEST (AdditiveVoice, RebuildsAtMostOncePerFiveMilliseconds)
         double sampleRate;
         int interval;
     };
-    for (const auto& c : { Case{ 44100, 220 }, Case{ 48000, 240 }, Case{ 88200, 441 }, Case{ 96000, 480 } })
+    for (const auto& c : { Case { 44100, 220 }, Case { 48000, 240 }, Case { 88200, 441 }, Case { 96000, 480 } })
     {
         VoiceHarness h (c.sampleRate);
         EXPECT_EQ (h.voice.getTableUpdateInterval(), c.interval) << c.sampleRate;
@@ -233,7 +234,7 @@ TEST (AdditiveVoice, RebuildsAtMostOncePerFiveMilliseconds)
                 rebuildCalls.push_back (call);
         }
         const std::vector<int> expected =
-            callSize == 64 ? std::vector<int>{ 4, 8, 12 } : std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
+            callSize == 64 ? std::vector<int> { 4, 8, 12 } : std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
         EXPECT_EQ (rebuildCalls, expected) << callSize << "-sample calls";
     }
 }
@@ -291,7 +292,8 @@ TEST (AdditiveVoice, QuantiserSnapsSamplesToItsSteps)
         int bits;
         float step;
     };
-    for (const auto& c : { Case{ 2, 0.5f }, Case{ 4, 0.125f }, Case{ 8, 1.0f / 128.0f }, Case{ 12, 1.0f / 2048.0f } })
+    for (const auto& c :
+         { Case { 2, 0.5f }, Case { 4, 0.125f }, Case { 8, 1.0f / 128.0f }, Case { 12, 1.0f / 2048.0f } })
     {
         VoiceHarness h;
         VoiceSettings s;
@@ -366,7 +368,7 @@ TEST (AdditiveVoice, EnvelopeChangesWaitWhileReleasingAndReachHeldNotesAtOnce)
 TEST (AdditiveVoice, StopWithoutTailOffSilencesAtOnce)
 {
     VoiceHarness h;
-    h.set (VoiceSettings{});
+    h.set (VoiceSettings {});
     h.start (69);
     h.render (256);
     h.voice.stopNote (0.0f, false);

@@ -59,7 +59,7 @@ TEST (BlockProcessing, OutputLevelSetsTheGainWithoutAFadeAfterPreparation)
         float gain;
     };
     for (const auto& c :
-         { Case{ -60.0f, 0.0f }, Case{ -59.9f, 0.0010116f }, Case{ -6.0f, 0.5011872f }, Case{ 0.0f, 1.0f } })
+         { Case { -60.0f, 0.0f }, Case { -59.9f, 0.0010116f }, Case { -6.0f, 0.5011872f }, Case { 0.0f, 1.0f } })
     {
         ProcessorHarness reference;
         ProcessorHarness levelled (44100.0, 512, 2, false);
@@ -114,7 +114,7 @@ TEST (BlockProcessing, HandsTheChosenFrameBSpectrumToTheVoices)
             v.push_back (levelOf (h));
         return v;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         { 0, series ([] (int h) { return h == 1 ? 1.0f : 0.0f; }) },
         { 1, series ([] (int h) { return 1.0f / static_cast<float> (h); }) },
         { 2, series ([] (int h) { return h % 2 == 1 ? 1.0f / static_cast<float> (h) : 0.0f; }) },
@@ -144,7 +144,7 @@ TEST (BlockProcessing, BitDepthChoiceSetsTheQuantiserSteps)
         int choice;
         float step; // 0: no quantising
     };
-    for (const auto& c : { Case{ 0, 0.0f }, Case{ 1, 1.0f / 2048.0f }, Case{ 3, 1.0f / 128.0f }, Case{ 6, 0.5f } })
+    for (const auto& c : { Case { 0, 0.0f }, Case { 1, 1.0f / 2048.0f }, Case { 3, 1.0f / 128.0f }, Case { 6, 0.5f } })
     {
         ProcessorHarness h;
         h.set (ID::bitDepth, static_cast<float> (c.choice));
@@ -188,7 +188,7 @@ TEST (BlockProcessing, ScanLfoMovesTheMorphOncePerBlock)
         const bool silentBlock = block % 5 == 3;
         h.process (1024, silentBlock ? 0 : 2);
         const float scan = juce::jlimit (0.0f, 1.0f, std::sin (6.2831855f * phase));
-        if (!silentBlock)
+        if (! silentBlock)
         {
             EXPECT_NEAR (h.displayLevels()[1], 0.5f * scan, 1e-6f) << "block " << block;
         }
@@ -268,6 +268,6 @@ TEST (BlockProcessing, EmptyBlocksKeepPageNotesQueued)
     h.process (0);
     EXPECT_TRUE (h.playingNotes().empty());
     h.process();
-    EXPECT_EQ (h.playingNotes(), std::vector<int>{ 64 });
+    EXPECT_EQ (h.playingNotes(), std::vector<int> { 64 });
 }
 } // namespace

@@ -13,13 +13,13 @@ namespace
 TEST (Concurrency, PageNotesAndDisplayReadsRunAlongsideRendering)
 {
     ProcessorHarness h (44100.0, 64);
-    std::atomic<bool> stop{ false };
-    std::atomic<int> queued{ 0 };
+    std::atomic<bool> stop { false };
+    std::atomic<int> queued { 0 };
 
     std::thread page (
         [&]
         {
-            for (int i = 0; !stop.load(); ++i)
+            for (int i = 0; ! stop.load(); ++i)
             {
                 h.processor.queueUiNote (48 + (i / 2) % 24, i % 2 == 0, 0.8f);
                 queued.fetch_add (1);
@@ -27,12 +27,12 @@ TEST (Concurrency, PageNotesAndDisplayReadsRunAlongsideRendering)
             }
         });
 
-    std::atomic<int> reads{ 0 };
+    std::atomic<int> reads { 0 };
     std::thread display (
         [&]
         {
             float checksum = 0.0f;
-            while (!stop.load())
+            while (! stop.load())
             {
                 for (float sample : h.newestScope (1024))
                     checksum += sample;

@@ -86,7 +86,7 @@ TEST (LiveLevels, ShowTheMostRecentlyStartedSoundingVoice)
     h.noteOff (69);
     for (int i = 0; i < 8; ++i) // the second release (0.1 s) ends first
         h.process();
-    ASSERT_EQ (h.playingNotes(), std::vector<int>{ 69 });
+    ASSERT_EQ (h.playingNotes(), std::vector<int> { 69 });
     expectLevelsNear (h.displayLevels(), expectedLevels (16), "first note still releasing");
     EXPECT_TRUE (h.processor.anyVoiceSounding.load());
 

@@ -13,7 +13,8 @@ struct GestureRecorder : juce::AudioProcessorListener
     std::vector<juce::String> events;
     KestruneAudioProcessor& processor;
 
-    explicit GestureRecorder (KestruneAudioProcessor& p) : processor (p)
+    explicit GestureRecorder (KestruneAudioProcessor& p)
+        : processor (p)
     {
         processor.addListener (this);
     }
@@ -80,15 +81,28 @@ TEST (FactoryPresets, EachPresetLeavesItsValuesOnTopOfTheDefaults)
           { 1.0f, 0.0f, 0.3333f, 0.0f, 0.2f, 0.0f, 0.1429f, 0.0f, 0.1111f, 0.0f, 0.0909f, 0.0f, 0.0769f, 0.0f, 0.0667f,
             0.0f },
           {} },
-        { "Organ", { 1.0f, 0.85f, 0.6f, 0.45f, 0.2f, 0.3f, 0.0f, 0.25f }, { { "ampSustain", 1.0f }, { "ampRelease", 0.08f } } },
+        { "Organ",
+          { 1.0f, 0.85f, 0.6f, 0.45f, 0.2f, 0.3f, 0.0f, 0.25f },
+          { { "ampSustain", 1.0f }, { "ampRelease", 0.08f } } },
         { "Morph Pad",
           { 1.0f, 0.5f, 0.3f, 0.2f, 0.12f, 0.08f },
-          { { "frameBSource", 2.0f }, { "scanPosition", 0.15f }, { "scanLfoRate", 0.25f }, { "scanLfoDepth", 0.7f },
-            { "ampAttack", 0.6f }, { "ampDecay", 1.0f }, { "ampSustain", 0.85f }, { "ampRelease", 1.2f } } },
+          { { "frameBSource", 2.0f },
+            { "scanPosition", 0.15f },
+            { "scanLfoRate", 0.25f },
+            { "scanLfoDepth", 0.7f },
+            { "ampAttack", 0.6f },
+            { "ampDecay", 1.0f },
+            { "ampSustain", 0.85f },
+            { "ampRelease", 1.2f } } },
         { "Lo-Fi Bells",
           { 1.0f, 0.2f, 0.0f, 0.6f, 0.0f, 0.3f, 0.0f, 0.0f, 0.4f, 0.0f, 0.0f, 0.0f, 0.25f },
-          { { "spectralDecay", 0.6f }, { "bitDepth", 3.0f }, { "velToDecay", 0.3f }, { "ampAttack", 0.002f },
-            { "ampDecay", 1.5f }, { "ampSustain", 0.0f }, { "ampRelease", 1.0f } } },
+          { { "spectralDecay", 0.6f },
+            { "bitDepth", 3.0f },
+            { "velToDecay", 0.3f },
+            { "ampAttack", 0.002f },
+            { "ampDecay", 1.5f },
+            { "ampSustain", 0.0f },
+            { "ampRelease", 1.0f } } },
     };
 
     for (const auto& expected : presets)
@@ -123,10 +137,10 @@ TEST (FactoryPresets, ResetsEveryParameterThenSetsThePresetsOwnWithOneGestureEac
     processor.applyFactoryPreset ("Lo-Fi Bells");
 
     auto expected = resetTriples (processor);
-    const auto own = triplesFor ({ "partial1", "partial2", "partial3", "partial4", "partial5", "partial6", "partial7",
-                                   "partial8", "partial9", "partial10", "partial11", "partial12", "partial13",
-                                   "spectralDecay", "bitDepth", "velToDecay", "ampAttack", "ampDecay", "ampSustain",
-                                   "ampRelease" });
+    const auto own =
+        triplesFor ({ "partial1", "partial2",   "partial3",  "partial4",  "partial5",   "partial6",  "partial7",
+                      "partial8", "partial9",   "partial10", "partial11", "partial12",  "partial13", "spectralDecay",
+                      "bitDepth", "velToDecay", "ampAttack", "ampDecay",  "ampSustain", "ampRelease" });
     expected.insert (expected.end(), own.begin(), own.end());
     EXPECT_EQ (recorder.events, expected);
 

@@ -83,7 +83,7 @@ public:
         }
 
         std::fill (out, out + blockSize, 0.0f);
-        if (!amp.isActive())
+        if (! amp.isActive())
             return;
 
         scanSmoother.setTargetValue (juce::jlimit (0.0f, 1.0f, modValue * envAmount + scanBase));
@@ -127,8 +127,8 @@ public:
 private:
     std::function<float (const char*)> raw;
     straightforward::Spectrum spectrum;
-    straightforward::Levels levels{};
-    straightforward::Table table{};
+    straightforward::Levels levels {};
+    straightforward::Table table {};
     int bits = 0;
     float increment = 0.0f, phase = 0.0f, velocity = 1.0f, lfoPhase = 0.0f, modValue = 0.0f;
     juce::ADSR amp, mod;

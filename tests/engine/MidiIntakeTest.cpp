@@ -27,15 +27,15 @@ TEST (PageNotes, BecomeChannelOneMessagesWithClampedNotesAndVelocities)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const auto& c : { Case{ 60, true, 0.8f, { 0x90, 60, 102 } }, Case{ 60, false, 0.8f, { 0x80, 60, 0 } },
-                           Case{ 60, true, 0.5f, { 0x90, 60, 64 } }, Case{ 60, true, 1.0f, { 0x90, 60, 127 } },
-                           Case{ 61, true, nan, { 0x90, 61, 102 } }, Case{ 61, true, inf, { 0x90, 61, 102 } },
-                           Case{ 62, true, 1.5f, { 0x90, 62, 127 } }, Case{ 62, true, -0.2f, { 0x90, 62, 0 } },
-                           Case{ -5, true, 0.8f, { 0x90, 0, 102 } }, Case{ 300, false, 0.8f, { 0x80, 127, 0 } } })
+    for (const auto& c : { Case { 60, true, 0.8f, { 0x90, 60, 102 } }, Case { 60, false, 0.8f, { 0x80, 60, 0 } },
+                           Case { 60, true, 0.5f, { 0x90, 60, 64 } }, Case { 60, true, 1.0f, { 0x90, 60, 127 } },
+                           Case { 61, true, nan, { 0x90, 61, 102 } }, Case { 61, true, inf, { 0x90, 61, 102 } },
+                           Case { 62, true, 1.5f, { 0x90, 62, 127 } }, Case { 62, true, -0.2f, { 0x90, 62, 0 } },
+                           Case { -5, true, 0.8f, { 0x90, 0, 102 } }, Case { 300, false, 0.8f, { 0x80, 127, 0 } } })
     {
         KestruneAudioProcessor processor;
         processor.queueUiNote (c.note, c.on, c.velocity);
-        EXPECT_EQ (drain (processor), std::vector<std::vector<juce::uint8>>{ c.bytes })
+        EXPECT_EQ (drain (processor), std::vector<std::vector<juce::uint8>> { c.bytes })
             << "note " << c.note << " velocity " << c.velocity;
     }
 }
@@ -50,7 +50,7 @@ TEST (PageNotes, PressAndReleaseBetweenBlocksReachTheNextBlockInOrder)
     std::vector<bool> onFlags;
     for (const auto metadata : h.midi)
         onFlags.push_back (metadata.getMessage().isNoteOn());
-    EXPECT_EQ (onFlags, (std::vector<bool>{ true, false }));
+    EXPECT_EQ (onFlags, (std::vector<bool> { true, false }));
 }
 
 TEST (PageNotes, NoteQueuedBeforePreparationNeverPlays)

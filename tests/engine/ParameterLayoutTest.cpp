@@ -21,12 +21,12 @@ juce::RangedAudioParameter& parameterAt (KestruneAudioProcessor& p, int index)
 TEST (ParameterLayout, ExposesTheThirtyThreeParametersInHostOrder)
 {
     KestruneAudioProcessor processor;
-    const char* expectedIds[] = { "partial1",      "partial2",      "partial3",     "partial4",      "partial5",
-                                  "partial6",      "partial7",      "partial8",     "partial9",      "partial10",
-                                  "partial11",     "partial12",     "partial13",    "partial14",     "partial15",
-                                  "partial16",     "frameBSource",  "scanPosition", "scanLfoRate",   "scanLfoDepth",
-                                  "scanEnvAmount", "spectralDecay", "bitDepth",     "velToDecay",    "ampAttack",
-                                  "ampDecay",      "ampSustain",    "ampRelease",   "modAttack",     "modDecay",
+    const char* expectedIds[] = { "partial1",      "partial2",      "partial3",     "partial4",    "partial5",
+                                  "partial6",      "partial7",      "partial8",     "partial9",    "partial10",
+                                  "partial11",     "partial12",     "partial13",    "partial14",   "partial15",
+                                  "partial16",     "frameBSource",  "scanPosition", "scanLfoRate", "scanLfoDepth",
+                                  "scanEnvAmount", "spectralDecay", "bitDepth",     "velToDecay",  "ampAttack",
+                                  "ampDecay",      "ampSustain",    "ampRelease",   "modAttack",   "modDecay",
                                   "modSustain",    "modRelease",    "outputLevel" };
 
     const auto& params = processor.getParameters();
@@ -48,16 +48,16 @@ TEST (ParameterLayout, ExposesTheThirtyThreeParametersInHostOrder)
 TEST (ParameterLayout, FloatParametersHaveTheirNamesRangesDefaultsAndLabels)
 {
     const ExpectedFloat unit { nullptr, nullptr, 0.0f, 1.0f, 0.0001f, 1.0f, 0.0f, "" };
-    const auto withUnit = [&] (const char* id, const char* name, float def) {
+    const auto withUnit = [&] (const char* id, const char* name, float def)
+    {
         auto e = unit;
         e.id = id;
         e.name = name;
         e.defaultValue = def;
         return e;
     };
-    const auto envelopeTime = [] (const char* id, const char* name, float def) {
-        return ExpectedFloat { id, name, 0.001f, 5.0f, 0.0001f, 0.35f, def, "" };
-    };
+    const auto envelopeTime = [] (const char* id, const char* name, float def)
+    { return ExpectedFloat { id, name, 0.001f, 5.0f, 0.0001f, 0.35f, def, "" }; };
 
     std::vector<ExpectedFloat> expected {
         withUnit ("partial1", "Partial 1 Level", 1.0f),
@@ -123,10 +123,21 @@ TEST (ParameterLayout, ChoiceParametersShowTheirTexts)
 TEST (ParameterLayout, NormalisedDefaultsAreWhatTheHostSees)
 {
     const std::vector<std::pair<const char*, float>> expected {
-        { "partial1", 1.0f },       { "partial2", 0.0f },      { "outputLevel", 1.0f },   { "scanEnvAmount", 0.5f },
-        { "frameBSource", 1.0f / 3.0f }, { "bitDepth", 0.0f },  { "ampSustain", 0.8f },   { "modSustain", 0.8f },
-        { "ampAttack", 0.0824f },   { "modAttack", 0.0824f },  { "ampDecay", 0.3731f },   { "modDecay", 0.3731f },
-        { "ampRelease", 0.2534f },  { "modRelease", 0.2534f }, { "scanLfoRate", 0.3287f },
+        { "partial1", 1.0f },
+        { "partial2", 0.0f },
+        { "outputLevel", 1.0f },
+        { "scanEnvAmount", 0.5f },
+        { "frameBSource", 1.0f / 3.0f },
+        { "bitDepth", 0.0f },
+        { "ampSustain", 0.8f },
+        { "modSustain", 0.8f },
+        { "ampAttack", 0.0824f },
+        { "modAttack", 0.0824f },
+        { "ampDecay", 0.3731f },
+        { "modDecay", 0.3731f },
+        { "ampRelease", 0.2534f },
+        { "modRelease", 0.2534f },
+        { "scanLfoRate", 0.3287f },
     };
 
     KestruneAudioProcessor processor;
@@ -137,7 +148,8 @@ TEST (ParameterLayout, NormalisedDefaultsAreWhatTheHostSees)
 TEST (ParameterLayout, HostValuesSnapToEachRange)
 {
     KestruneAudioProcessor processor;
-    const auto hostSets = [&] (const char* id, float normalised) {
+    const auto hostSets = [&] (const char* id, float normalised)
+    {
         auto* p = processor.parameters.getParameter (id);
         p->setValueNotifyingHost (normalised);
         return processor.parameters.getRawParameterValue (id)->load();

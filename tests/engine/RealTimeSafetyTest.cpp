@@ -28,7 +28,7 @@ struct Watch
     bool active = false;
     int allocations = 0;
     int locks = 0;
-    std::array<const void*, 512> lockedMutexes{};
+    std::array<const void*, 512> lockedMutexes {};
 };
 
 thread_local Watch watch;
@@ -41,7 +41,7 @@ void noteAllocation() noexcept
 
 void noteLock (const void* mutex) noexcept
 {
-    if (!watch.active)
+    if (! watch.active)
         return;
     if (watch.locks < static_cast<int> (watch.lockedMutexes.size()))
         watch.lockedMutexes[static_cast<std::size_t> (watch.locks)] = mutex;

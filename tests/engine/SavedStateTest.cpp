@@ -32,12 +32,14 @@ void restore (KestruneAudioProcessor& p, const juce::MemoryBlock& block)
 
 TEST (InterfaceLanguage, MapsCodesExactlyAndEverythingElseToEnglish)
 {
-    const std::pair<const char*, int> codes[] = { { "en", 0 },  { "fr", 1 },      { "zh-Hans", 2 }, { "FR", 0 },
+    const std::pair<const char*, int> codes[] = { { "en", 0 },      { "fr", 1 },  { "zh-Hans", 2 }, { "FR", 0 },
                                                   { "zh-hans", 0 }, { " fr", 0 }, { "", 0 },        { "de", 0 } };
     for (const auto& [code, index] : codes)
         EXPECT_EQ (Kestrune::languageIndexFromCode (code), index) << code;
 
-    const std::pair<int, const char*> indices[] = { { 0, "en" }, { 1, "fr" }, { 2, "zh-Hans" }, { 3, "en" }, { -1, "en" } };
+    const std::pair<int, const char*> indices[] = {
+        { 0, "en" }, { 1, "fr" }, { 2, "zh-Hans" }, { 3, "en" }, { -1, "en" }
+    };
     for (const auto& [index, code] : indices)
         EXPECT_EQ (Kestrune::languageCodeFromIndex (index), code) << index;
 }
@@ -98,12 +100,14 @@ TEST (SavedState, UnreadableBlocksChangeNothing)
     setValue (reference, "partial2", 0.5f);
     auto good = saveState (reference);
 
-    auto withByte = [&] (size_t index, uint8_t value) {
+    auto withByte = [&] (size_t index, uint8_t value)
+    {
         auto copy = good;
         static_cast<uint8_t*> (copy.getData())[index] = value;
         return copy;
     };
-    auto withLength = [&] (uint32_t length) {
+    auto withLength = [&] (uint32_t length)
+    {
         auto copy = good;
         auto* bytes = static_cast<uint8_t*> (copy.getData());
         for (size_t i = 0; i < 4; ++i)
@@ -119,7 +123,8 @@ TEST (SavedState, UnreadableBlocksChangeNothing)
         { "length zero", withLength (0) },
         { "length with top bit set", withLength (0x80000010u) },
         { "not XML", bytesOfXml ("this is not xml") },
-        { "another plug-in's root", bytesOfXml ("<OTHERSTATE uiLanguage=\"fr\"><PARAM id=\"partial2\" value=\"1\"/></OTHERSTATE>") },
+        { "another plug-in's root",
+          bytesOfXml ("<OTHERSTATE uiLanguage=\"fr\"><PARAM id=\"partial2\" value=\"1\"/></OTHERSTATE>") },
     };
 
     for (const auto& [what, block] : cases)
@@ -153,7 +158,8 @@ TEST (SavedState, LengthLargerThanTheBytesIsCutToWhatIsThere)
 TEST (SavedState, RootTagIsMatchedWithoutRegardToCaseAndThenKept)
 {
     KestruneAudioProcessor processor;
-    restore (processor, bytesOfXml ("<parameters uiLanguage=\"fr\"><PARAM id=\"partial2\" value=\"0.5\"/></parameters>"));
+    restore (processor,
+             bytesOfXml ("<parameters uiLanguage=\"fr\"><PARAM id=\"partial2\" value=\"0.5\"/></parameters>"));
     EXPECT_FLOAT_EQ (valueOf (processor, "partial2"), 0.5f);
     EXPECT_EQ (processor.uiLanguage, 1);
 

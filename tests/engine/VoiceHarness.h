@@ -6,16 +6,16 @@
 // One prepared voice driven directly, the way the synthesiser drives it.
 struct VoiceSettings
 {
-    AdditiveVoice::Levels frameA{ 1.0f };
-    AdditiveVoice::Levels frameB{ 1.0f };
+    AdditiveVoice::Levels frameA { 1.0f };
+    AdditiveVoice::Levels frameB { 1.0f };
     float scanBase = 0.0f;
     float scanEnvAmount = 0.0f;
     float spectralDecay = 0.0f;
     float velToDecay = 0.0f;
     int bits = 0;
     // Instant attack to full level, so that the output shows the table itself.
-    juce::ADSR::Parameters amp{ 0.0f, 0.0f, 1.0f, 0.1f };
-    juce::ADSR::Parameters mod{ 0.005f, 0.3f, 0.8f, 0.1f };
+    juce::ADSR::Parameters amp { 0.0f, 0.0f, 1.0f, 0.1f };
+    juce::ADSR::Parameters mod { 0.005f, 0.3f, 0.8f, 0.1f };
 };
 
 inline AdditiveVoice::Levels allLevels (float value)
@@ -52,6 +52,6 @@ struct VoiceHarness
     }
 
     AdditiveVoice voice;
-    juce::SynthesiserSound::Ptr sound{ new AdditiveSound() };
+    juce::SynthesiserSound::Ptr sound { new AdditiveSound() };
     juce::AudioBuffer<float> buffer;
 };

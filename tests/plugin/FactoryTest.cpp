@@ -34,8 +34,8 @@ std::string utf8 (const char16* text)
 
 constexpr uint32 fourCharacterCode (const char (&code)[5])
 {
-    return (uint32 (uint8 (code[0])) << 24) | (uint32 (uint8 (code[1])) << 16) | (uint32 (uint8 (code[2])) << 8)
-           | uint32 (uint8 (code[3]));
+    return (uint32 (uint8 (code[0])) << 24) | (uint32 (uint8 (code[1])) << 16) | (uint32 (uint8 (code[2])) << 8) |
+           uint32 (uint8 (code[3]));
 }
 
 FUID componentID()
@@ -61,7 +61,7 @@ protected:
         ASSERT_NE (moduleEntry, nullptr);
         ASSERT_TRUE (moduleEntry (handle));
 
-        using GetFactoryFn = IPluginFactory* (*) ();
+        using GetFactoryFn = IPluginFactory* (*)();
         auto getFactory = reinterpret_cast<GetFactoryFn> (dlsym (handle, "GetPluginFactory"));
         ASSERT_NE (getFactory, nullptr);
         factory = getFactory();
@@ -171,9 +171,9 @@ TEST_F (Module, ClassIdsAreMadeFromTheTwoFourCharacterCodes)
 TEST_F (Module, CreatesTheComponentWithItsBusesAndRefusesUnknownIds)
 {
     Vst::IComponent* component = nullptr;
-    ASSERT_EQ (factory->createInstance (componentID().toTUID(), Vst::IComponent::iid,
-                                        reinterpret_cast<void**> (&component)),
-               kResultOk);
+    ASSERT_EQ (
+        factory->createInstance (componentID().toTUID(), Vst::IComponent::iid, reinterpret_cast<void**> (&component)),
+        kResultOk);
     ASSERT_NE (component, nullptr);
     ASSERT_EQ (component->initialize (nullptr), kResultOk);
 

@@ -38,8 +38,8 @@ inline void sumHarmonics (const float* levels, float norm, float* table)
 
 struct Spectrum
 {
-    Levels frameA{};
-    Levels frameB{};
+    Levels frameA {};
+    Levels frameB {};
     float scan = 0.0f;
     int maxPartials = 16;
     float decayCoefficient = 0.0f;

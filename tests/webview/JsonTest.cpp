@@ -11,7 +11,7 @@ TEST (Json, WritesValidJsonForEveryVariant)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("sounding", true);
-    object->setProperty ("levels", juce::Array<juce::var>{ 0.25, 0, -1.5 });
+    object->setProperty ("levels", juce::Array<juce::var> { 0.25, 0, -1.5 });
 
     struct Case
     {

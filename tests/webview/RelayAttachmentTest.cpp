@@ -24,10 +24,10 @@ public:
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID{ "decay", 1 }, "Decay", juce::NormalisableRange<float> (0.001f, 5.0f, 0.0001f, 0.35f),
+            juce::ParameterID { "decay", 1 }, "Decay", juce::NormalisableRange<float> (0.001f, 5.0f, 0.0001f, 0.35f),
             0.3f, juce::AudioParameterFloatAttributes().withLabel ("s")));
         layout.add (std::make_unique<juce::AudioParameterChoice> (
-            juce::ParameterID{ "shape", 1 }, "Shape", juce::StringArray{ "Sine", "Saw", "Square", "Odd" }, 1));
+            juce::ParameterID { "shape", 1 }, "Shape", juce::StringArray { "Sine", "Saw", "Square", "Odd" }, 1));
         return layout;
     }
 
@@ -161,8 +161,8 @@ struct Editor
 
     TestProcessor processor;
     FakeTransport::Record record;
-    WebSliderRelay decayRelay{ "decay" };
-    WebComboBoxRelay shapeRelay{ "shape" };
+    WebSliderRelay decayRelay { "decay" };
+    WebComboBoxRelay shapeRelay { "shape" };
     std::unique_ptr<WebBrowserComponent> browser;
     std::unique_ptr<WebSliderParameterAttachment> decayAttachment;
     std::unique_ptr<WebComboBoxParameterAttachment> shapeAttachment;
@@ -200,7 +200,7 @@ TEST (WebRelays, InitialUpdateSendsPropertiesAndValueInParameterUnits)
     editor.fromPage (shapeId, "requestInitialUpdate");
     const auto combo = editor.record.eventsWithId (shapeId);
     ASSERT_EQ (combo.size(), 2u);
-    EXPECT_EQ (combo[0].payload["choices"], juce::var (juce::Array<juce::var>{ "Sine", "Saw", "Square", "Odd" }));
+    EXPECT_EQ (combo[0].payload["choices"], juce::var (juce::Array<juce::var> { "Sine", "Saw", "Square", "Odd" }));
     EXPECT_EQ (combo[0].payload["name"], juce::var ("Shape"));
     EXPECT_EQ (combo[0].payload["parameterIndex"], juce::var (1));
     EXPECT_NEAR (static_cast<double> (combo[1].payload["value"]), 1.0 / 3.0, 1e-6);
@@ -305,7 +305,7 @@ TEST (WebRelays, ComboBoxValuePicksAChoice)
         int index;
     };
 
-    for (const auto& c : { Case{ 0.0, 0 }, Case{ 2.0 / 3.0, 2 }, Case{ 1.0, 3 }, Case{ 1.0 / 3.0, 1 } })
+    for (const auto& c : { Case { 0.0, 0 }, Case { 2.0 / 3.0, 2 }, Case { 1.0, 3 }, Case { 1.0 / 3.0, 1 } })
     {
         editor.fromPage (shapeId, "valueChanged", c.pageValue);
         EXPECT_EQ (choice.getIndex(), c.index) << c.pageValue;
@@ -338,7 +338,7 @@ TEST (WebRelays, PageGesturesCanBeUndone)
     // The parameter tree records the change on its own timer.
     const auto deadline = juce::Time::getMillisecondCounter() + 3000;
 
-    while (!undoManager.canUndo() && juce::Time::getMillisecondCounter() < deadline)
+    while (! undoManager.canUndo() && juce::Time::getMillisecondCounter() < deadline)
         runMessageLoop (20);
 
     ASSERT_TRUE (undoManager.canUndo());

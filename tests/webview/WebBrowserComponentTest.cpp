@@ -59,7 +59,7 @@ TEST (WebBrowserComponent, ResourceProviderRootAndExactPaths)
             requested.add (path);
 
             if (path == "/" || path == "/index.html")
-                return Resource{ { std::byte{ 'h' }, std::byte{ 'i' } }, "text/html; charset=utf-8" };
+                return Resource { { std::byte { 'h' }, std::byte { 'i' } }, "text/html; charset=utf-8" };
 
             if (path == "/broken")
                 throw std::runtime_error ("provider failure");
@@ -82,7 +82,7 @@ TEST (WebBrowserComponent, ResourceProviderRootAndExactPaths)
     EXPECT_EQ (requested,
                juce::StringArray ({ "/", "/INDEX.HTML", "index.html", "/index.html?v=2", "/css/", "/broken" }));
 
-    Browser withoutProvider (Options{});
+    Browser withoutProvider (Options {});
     EXPECT_FALSE (withoutProvider.record.client->transportRequestsResource ("/").has_value());
 }
 
@@ -97,9 +97,9 @@ TEST (WebBrowserComponent, UserScriptCarriesInitialisationDataOnlyWithNativeInte
 
     Browser integrated (options.withNativeIntegrationEnabled());
     const auto data = initialisationDataOf (integrated.record.userScript);
-    EXPECT_EQ (data["__juce__functions"], juce::var (juce::Array<juce::var>{ "uiMidi", "getUiLanguage" }));
-    EXPECT_EQ (data["__juce__platform"], juce::var (juce::Array<juce::var>{ "linux" }));
-    EXPECT_EQ (data["custom"], juce::var (juce::Array<juce::var>{ 1, "two" }));
+    EXPECT_EQ (data["__juce__functions"], juce::var (juce::Array<juce::var> { "uiMidi", "getUiLanguage" }));
+    EXPECT_EQ (data["__juce__platform"], juce::var (juce::Array<juce::var> { "linux" }));
+    EXPECT_EQ (data["custom"], juce::var (juce::Array<juce::var> { 1, "two" }));
     EXPECT_TRUE (integrated.record.userScript.contains ("window.webkit.messageHandlers.__juce__.postMessage"));
     EXPECT_TRUE (integrated.record.userScript.contains ("window.mine = 1;"));
 
@@ -165,7 +165,7 @@ TEST (WebBrowserComponent, NativeFunctionsAreAnsweredExactlyOnce)
     };
 
     for (const auto& c :
-         { Case{ "twice", "first" }, Case{ "throws", {} }, Case{ "forgets", {} }, Case{ "unknown", {} } })
+         { Case { "twice", "first" }, Case { "throws", {} }, Case { "forgets", {} }, Case { "unknown", {} } })
     {
         answers = browser.invoke (c.name, { 1 }, 9);
         ASSERT_EQ (answers.size(), 1u) << c.name;
@@ -219,10 +219,10 @@ TEST (WebBrowserComponent, PageMessagesAreAcceptedOnlyFromTrustedOrigins)
         bool accepted;
     };
 
-    for (const auto& c : { Case{ "juce://juce.backend", true }, Case{ "juce://juce.backend/", true },
-                           Case{ "http://localhost:5173", true }, Case{ "juce://juce.backend.evil", false },
-                           Case{ "http://localhost:5174", false }, Case{ "https://example.com", false },
-                           Case{ "null", false }, Case{ "", false } })
+    for (const auto& c : { Case { "juce://juce.backend", true }, Case { "juce://juce.backend/", true },
+                           Case { "http://localhost:5173", true }, Case { "juce://juce.backend.evil", false },
+                           Case { "http://localhost:5174", false }, Case { "https://example.com", false },
+                           Case { "null", false }, Case { "", false } })
     {
         calls = 0;
         browser.record.postFromPage (ping, c.origin);
@@ -243,14 +243,14 @@ TEST (WebBrowserComponent, EventsWhileHiddenAreDroppedNotQueued)
     Browser browser (Options().withKeepPageLoadedWhenBrowserIsHidden());
     auto& events = browser.record.events;
 
-    browser.component->emitEventIfBrowserIsVisible ("scopeUpdate", juce::Array<juce::var>{ 0.5, -1.0 });
+    browser.component->emitEventIfBrowserIsVisible ("scopeUpdate", juce::Array<juce::var> { 0.5, -1.0 });
     ASSERT_EQ (events.size(), 1u);
     EXPECT_EQ (events[0].id, "scopeUpdate");
-    EXPECT_EQ (events[0].payload, juce::var (juce::Array<juce::var>{ 0.5, -1.0 }));
+    EXPECT_EQ (events[0].payload, juce::var (juce::Array<juce::var> { 0.5, -1.0 }));
 
     browser.component->setVisible (false);
     EXPECT_FALSE (browser.record.pageVisible);
-    browser.component->emitEventIfBrowserIsVisible ("scopeUpdate", juce::Array<juce::var>{ 0.1 });
+    browser.component->emitEventIfBrowserIsVisible ("scopeUpdate", juce::Array<juce::var> { 0.1 });
     browser.component->setVisible (true);
     EXPECT_TRUE (browser.record.pageVisible);
     EXPECT_EQ (events.size(), 1u);
@@ -265,7 +265,7 @@ TEST (WebBrowserComponent, EventsWhileHiddenAreDroppedNotQueued)
 
 TEST (WebBrowserComponent, HidingUnloadsThePageUnlessKeptLoaded)
 {
-    Browser browser (Options{});
+    Browser browser (Options {});
     browser.component->goToURL (WebBrowserComponent::getResourceProviderRoot());
     browser.component->setVisible (false);
     browser.component->emitEvent ("state", 1);
@@ -278,7 +278,7 @@ TEST (WebBrowserComponent, HidingUnloadsThePageUnlessKeptLoaded)
 
 TEST (WebBrowserComponent, EvaluationAndBrowserLoss)
 {
-    Browser browser (Options{});
+    Browser browser (Options {});
     juce::var result;
     browser.component->evaluateJavascript ("6 * 7",
                                            [&] (const WebBrowserComponent::EvaluationResult& r) { result = r.value; });
@@ -329,8 +329,8 @@ TEST (WebBrowserComponent, TransportFactorySeesTheOptions)
     // Options are values: building on a copy leaves the original untouched.
     const auto base = Options().withInitialisationData ("k", 1);
     const auto extended = base.withInitialisationData ("k", 2);
-    EXPECT_EQ (base.getInitialisationData()["k"], juce::var (juce::Array<juce::var>{ 1 }));
-    EXPECT_EQ (extended.getInitialisationData()["k"], juce::var (juce::Array<juce::var>{ 1, 2 }));
+    EXPECT_EQ (base.getInitialisationData()["k"], juce::var (juce::Array<juce::var> { 1 }));
+    EXPECT_EQ (extended.getInitialisationData()["k"], juce::var (juce::Array<juce::var> { 1, 2 }));
 
     EXPECT_FALSE (record.destroyed);
 }

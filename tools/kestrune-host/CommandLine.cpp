@@ -53,7 +53,8 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
     for (int i = 2; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needValue = [&]() -> std::optional<juce::String> {
+        const auto needValue = [&]() -> std::optional<juce::String>
+        {
             if (i + 1 >= args.size())
             {
                 error = arg + " needs a value";

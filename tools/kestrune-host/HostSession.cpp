@@ -136,8 +136,8 @@ void HostSession::printInfo (std::ostream& out) const
         for (int i = 0; i < plugin->getBusCount (isInput); ++i)
         {
             const auto* bus = plugin->getBus (isInput, i);
-            out << kind << "-bus " << i << ": \"" << bus->getName() << "\" channels "
-                << bus->getDefaultLayout().size() << " enabled " << yesNo (bus->isEnabled()) << "\n";
+            out << kind << "-bus " << i << ": \"" << bus->getName() << "\" channels " << bus->getDefaultLayout().size()
+                << " enabled " << yesNo (bus->isEnabled()) << "\n";
         }
     }
 

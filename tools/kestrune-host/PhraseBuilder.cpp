@@ -5,7 +5,8 @@ namespace kestrune::host
 juce::MidiMessageSequence defaultPhrase()
 {
     juce::MidiMessageSequence phrase;
-    const auto addNote = [&phrase] (int note, double start, double length, float velocity) {
+    const auto addNote = [&phrase] (int note, double start, double length, float velocity)
+    {
         phrase.addEvent (juce::MidiMessage::noteOn (1, note, velocity), start);
         phrase.addEvent (juce::MidiMessage::noteOff (1, note), start + length);
     };

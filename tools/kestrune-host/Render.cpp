@@ -41,8 +41,8 @@ void addBlockToSummary (const juce::AudioBuffer<float>& buffer, int numSamples, 
 }
 } // namespace
 
-bool renderToWav (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
-                  const Options& options, RenderSummary& summary, juce::String& error)
+bool renderToWav (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence, const Options& options,
+                  RenderSummary& summary, juce::String& error)
 {
     if (! configureOutput (plugin, options.channels))
     {
@@ -64,8 +64,8 @@ bool renderToWav (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequ
     }
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        stream.get(), rate, static_cast<unsigned int> (options.channels), 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (options.channels), 32, {}, 0));
     if (writer == nullptr)
     {
         error = "cannot create a WAV writer";
@@ -88,8 +88,8 @@ bool renderToWav (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequ
         const double blockEnd = static_cast<double> (start + n) / rate;
 
         midi.clear();
-        while (nextEvent < sequence.getNumEvents()
-               && sequence.getEventPointer (nextEvent)->message.getTimeStamp() < blockEnd)
+        while (nextEvent < sequence.getNumEvents() &&
+               sequence.getEventPointer (nextEvent)->message.getTimeStamp() < blockEnd)
         {
             const auto& message = sequence.getEventPointer (nextEvent)->message;
             const auto position = static_cast<juce::int64> (std::floor (message.getTimeStamp() * rate)) - start;

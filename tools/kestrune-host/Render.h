@@ -16,6 +16,6 @@ struct RenderSummary
 
 // Plays the sequence through the plug-in block by block and writes the output as a 32-bit float WAV file,
 // so that a chord above full scale is kept as it is rather than clipped.
-bool renderToWav (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
-                  const Options& options, RenderSummary& summary, juce::String& error);
+bool renderToWav (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence, const Options& options,
+                  RenderSummary& summary, juce::String& error);
 } // namespace kestrune::host

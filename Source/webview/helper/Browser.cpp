@@ -147,7 +147,7 @@ Browser::Browser (Channel& channelToUse, const Settings& settings)
     webkit_settings_set_enable_smooth_scrolling (viewSettings, FALSE);
     webkit_settings_set_enable_page_cache (viewSettings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout (viewSettings, settings.consoleToStdout);
-    if (!settings.userAgent.empty())
+    if (! settings.userAgent.empty())
         webkit_settings_set_user_agent (viewSettings, settings.userAgent.c_str());
 
     view = WEBKIT_WEB_VIEW (g_object_new (WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
@@ -160,7 +160,7 @@ Browser::Browser (Channel& channelToUse, const Settings& settings)
     g_signal_connect (view, "web-process-terminated", G_CALLBACK (onWebProcessTerminated), this);
     g_signal_connect (view, "create", G_CALLBACK (onCreate), this);
     g_signal_connect (view, "context-menu", G_CALLBACK (onContextMenu), this);
-    if (!settings.builtInErrorPage)
+    if (! settings.builtInErrorPage)
         g_signal_connect (view, "load-failed", G_CALLBACK (onLoadFailed), this);
 }
 
@@ -243,7 +243,7 @@ void Browser::navigate (const std::string& url)
 {
     // The plug-in may go anywhere (about:blank unloads a hidden page); the page itself may not.
     nativeUrl = url;
-    if (const auto origin = originOf (url.c_str()); !origin.empty())
+    if (const auto origin = originOf (url.c_str()); ! origin.empty())
         nativeOrigin = origin;
     webkit_web_view_load_uri (view, url.c_str());
 }
@@ -253,12 +253,12 @@ bool Browser::mayNavigateTo (const char* uri) const
     if (uri != nullptr && uri == nativeUrl)
         return true;
     const auto origin = originOf (uri);
-    return !origin.empty() && (origin == rootOrigin || origin == nativeOrigin);
+    return ! origin.empty() && (origin == rootOrigin || origin == nativeOrigin);
 }
 
 void Browser::evaluate (std::int64_t id, const std::string& script)
 {
-    auto* evaluation = new Evaluation{ &channel, id };
+    auto* evaluation = new Evaluation { &channel, id };
     webkit_web_view_evaluate_javascript (
         view, script.c_str(), static_cast<gssize> (script.size()), nullptr, nullptr, nullptr,
         [] (GObject* source, GAsyncResult* result, gpointer data)
@@ -451,7 +451,7 @@ gboolean Browser::onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision
             webkit_navigation_policy_decision_get_navigation_action (WEBKIT_NAVIGATION_POLICY_DECISION (decision));
         const auto* uri = webkit_uri_request_get_uri (webkit_navigation_action_get_request (action));
 
-        if (!browser.mayNavigateTo (uri))
+        if (! browser.mayNavigateTo (uri))
         {
             webkit_policy_decision_ignore (decision);
             return TRUE;

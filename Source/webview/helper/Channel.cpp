@@ -26,7 +26,7 @@ std::string Command::getString (const char* property) const
 double Command::getNumber (const char* property, double fallback) const
 {
     auto* node = json_object_get_member (body, property);
-    if (node == nullptr || !JSON_NODE_HOLDS_VALUE (node))
+    if (node == nullptr || ! JSON_NODE_HOLDS_VALUE (node))
         return fallback;
     const auto type = json_node_get_value_type (node);
     if (type == G_TYPE_INT64)
@@ -94,14 +94,14 @@ bool Channel::readAvailable()
         if (auto* node = json_from_string (frame->json.c_str(), nullptr))
         {
             if (JSON_NODE_HOLDS_OBJECT (node))
-                handleCommand (Command{ json_node_get_object (node), &frame->data });
+                handleCommand (Command { json_node_get_object (node), &frame->data });
             json_node_unref (node);
         }
         if (isClosed)
             return false;
     }
 
-    return !decoder.failed();
+    return ! decoder.failed();
 }
 
 void Channel::send (std::string_view body, std::string_view data)
@@ -110,7 +110,7 @@ void Channel::send (std::string_view body, std::string_view data)
         return;
 
     std::vector<std::uint8_t> bytes;
-    if (!wire::appendFrame (bytes, body, data.data(), data.size()))
+    if (! wire::appendFrame (bytes, body, data.data(), data.size()))
         return;
 
     std::size_t written = 0;

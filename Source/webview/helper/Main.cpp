@@ -67,14 +67,14 @@ int main (int argc, char** argv)
 
     // GtkPlug exists only on X11.
     gdk_set_allowed_backends ("x11");
-    if (!gtk_init_check (nullptr, nullptr))
+    if (! gtk_init_check (nullptr, nullptr))
         return 3;
     XSetErrorHandler (ignoreXError);
 
     kestrune::web::helper::Browser::Settings settings;
     settings.dataFolder = dataFolder;
     settings.consoleToStdout = hasFlag (argc, argv, "--console");
-    settings.builtInErrorPage = !hasFlag (argc, argv, "--no-error-page");
+    settings.builtInErrorPage = ! hasFlag (argc, argv, "--no-error-page");
 
     kestrune::web::helper::Browser* browser = nullptr;
     kestrune::web::helper::Channel channel (

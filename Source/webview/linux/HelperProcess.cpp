@@ -73,7 +73,7 @@ ssize_t writeWithoutSigpipe (int fd, const void* data, std::size_t size)
     const auto written = ::write (fd, data, size);
     const auto writeError = errno;
 
-    if (written < 0 && writeError == EPIPE && !alreadyPending)
+    if (written < 0 && writeError == EPIPE && ! alreadyPending)
     {
         const timespec noWait = {};
         while (sigtimedwait (&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR)
@@ -155,7 +155,7 @@ HelperProcess::~HelperProcess()
 
     if (pid > 0)
     {
-        if (!broken)
+        if (! broken)
         {
             std::vector<std::uint8_t> quit;
             wire::appendFrame (quit, R"({"cmd":"quit"})");
@@ -201,7 +201,7 @@ bool HelperProcess::send (std::string_view json, const void* data, std::size_t d
     if (broken)
         return false;
 
-    if (!wire::appendFrame (outbox, json, data, dataSize))
+    if (! wire::appendFrame (outbox, json, data, dataSize))
         return true; // an oversized frame is dropped; the stream stays intact
 
     return flush();
@@ -232,13 +232,13 @@ bool HelperProcess::flush()
         outboxStart = 0;
         stopTimer();
     }
-    else if (!broken && outbox.size() - outboxStart > maxPendingBytes)
+    else if (! broken && outbox.size() - outboxStart > maxPendingBytes)
     {
         // The child stopped reading: end it, and the reader reports it gone.
         broken = true;
         kill (pid, SIGKILL);
     }
-    else if (!broken)
+    else if (! broken)
     {
         startTimer (5);
     }
@@ -250,7 +250,7 @@ bool HelperProcess::flush()
         stopTimer();
     }
 
-    return !broken;
+    return ! broken;
 }
 
 void HelperProcess::timerCallback()

@@ -12,7 +12,7 @@ const char* const helperExecutableName = "kestrune-webview-helper";
 
 juce::File findHelperExecutable()
 {
-    Dl_info info{};
+    Dl_info info {};
     if (dladdr (reinterpret_cast<void*> (&findHelperExecutable), &info) != 0 && info.dli_fname != nullptr &&
         juce::File::isAbsolutePath (info.dli_fname))
         return juce::File (info.dli_fname).getSiblingFile (helperExecutableName);
@@ -77,9 +77,9 @@ void HelperTransport::launch()
 
     settings.userDataFolder.createDirectory();
 
-    std::vector<std::string> arguments{ "--parent=" + std::to_string (getpid()),
-                                        "--data=" + settings.userDataFolder.getFullPathName().toStdString() };
-    if (!settings.builtInErrorPage)
+    std::vector<std::string> arguments { "--parent=" + std::to_string (getpid()),
+                                         "--data=" + settings.userDataFolder.getFullPathName().toStdString() };
+    if (! settings.builtInErrorPage)
         arguments.emplace_back ("--no-error-page");
     if (settings.consoleToStdout)
         arguments.emplace_back ("--console");
@@ -227,7 +227,7 @@ void HelperTransport::handleFrame (const juce::var& body, const std::vector<std:
         EvaluationResult result;
         if (body.hasProperty ("error"))
             result.error = body["error"].toString();
-        else if (!data.empty())
+        else if (! data.empty())
             result.value = juce::JSON::fromString (text()); // any JSON value, not only objects and arrays
 
         if (onResult)

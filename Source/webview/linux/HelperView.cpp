@@ -62,14 +62,14 @@ void HelperView::setBrowserLost (bool isLost)
 
 void HelperView::update()
 {
-    const bool seen = pageWanted && !lost && isShowing();
+    const bool seen = pageWanted && ! lost && isShowing();
 
     if (seen && embed.getParentComponent() == nullptr)
     {
         addAndMakeVisible (embed);
         embed.setBounds (getLocalBounds());
     }
-    else if (!seen && embed.getParentComponent() != nullptr)
+    else if (! seen && embed.getParentComponent() != nullptr)
     {
         removeChildComponent (&embed);
     }

@@ -37,7 +37,7 @@ private:
 
     void update();
 
-    juce::XEmbedComponent embed{ true, false };
+    juce::XEmbedComponent embed { true, false };
     std::unique_ptr<ShowingWatcher> watcher;
     bool pageWanted = true;
     bool lost = false;

@@ -12,7 +12,7 @@ std::unique_ptr<Transport> createDefaultTransport (const WebBrowserOptions& opti
     const auto& windowsOptions = options.getWinWebView2BackendOptions();
     HelperTransportSettings settings;
     settings.userDataFolder = windowsOptions.getUserDataFolder();
-    settings.builtInErrorPage = !windowsOptions.getIsBuiltInErrorPageDisabled();
+    settings.builtInErrorPage = ! windowsOptions.getIsBuiltInErrorPageDisabled();
     settings.userAgent = options.getUserAgent();
     return std::make_unique<HelperTransport> (std::move (settings));
 }

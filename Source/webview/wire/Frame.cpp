@@ -68,7 +68,7 @@ bool appendFrame (std::vector<std::uint8_t>& out, std::string_view json, const v
     putUint32 (header, static_cast<std::uint32_t> (json.size()));
     putUint32 (header + 4, static_cast<std::uint32_t> (dataSize));
 
-    if (!json.empty())
+    if (! json.empty())
         std::memcpy (header + frameHeaderSize, json.data(), json.size());
     if (dataSize > 0)
         std::memcpy (header + frameHeaderSize + json.size(), data, dataSize);

@@ -18,7 +18,7 @@ std::optional<Resource> testPageResource (const juce::String& path)
                           ? juce::File (KESTRUNE_PAGE_BRIDGE_DIR)
                                 .getChildFile (relative.fromFirstOccurrenceOf ("js/juce/", false, false))
                           : juce::File (KESTRUNE_TEST_PAGES_DIR).getChildFile (relative);
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return std::nullopt;
 
     juce::MemoryBlock block;
@@ -53,13 +53,13 @@ int countScreenPixels (juce::Rectangle<int> area, juce::Colour colour)
 {
     const auto file = juce::File::createTempFile (".png");
     juce::ChildProcess import;
-    if (!import.start (juce::StringArray{ "import", "-window", "root", file.getFullPathName() }) ||
-        !import.waitForProcessToFinish (20000) || import.getExitCode() != 0)
+    if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() }) ||
+        ! import.waitForProcessToFinish (20000) || import.getExitCode() != 0)
         return -1;
 
     const auto image = juce::ImageFileFormat::loadFrom (file);
     file.deleteFile();
-    if (!image.isValid())
+    if (! image.isValid())
         return -1;
 
     int count = 0;

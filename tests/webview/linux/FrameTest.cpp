@@ -35,7 +35,7 @@ TEST (FrameCodec, HeaderIsLittleEndianLengthsOfBothParts)
     ASSERT_TRUE (appendFrame (out, R"({"cmd":"x"})", data.data(), data.size()));
 
     const std::vector<std::uint8_t> header (out.begin(), out.begin() + frameHeaderSize);
-    EXPECT_EQ (header, (std::vector<std::uint8_t>{ 11, 0, 0, 0, 3, 0, 0, 0 }));
+    EXPECT_EQ (header, (std::vector<std::uint8_t> { 11, 0, 0, 0, 3, 0, 0, 0 }));
     EXPECT_EQ (std::string (out.begin() + frameHeaderSize, out.end()), R"({"cmd":"x"}abc)");
 }
 
@@ -86,8 +86,8 @@ TEST (FrameCodec, IncompleteFrameWaitsForTheRest)
 
 TEST (FrameCodec, OversizedHeadersFailForGoodAndOversizedPartsAreRefused)
 {
-    for (const auto& header : { std::vector<std::uint8_t>{ 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0 },
-                                std::vector<std::uint8_t>{ 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff } })
+    for (const auto& header : { std::vector<std::uint8_t> { 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0 },
+                                std::vector<std::uint8_t> { 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff } })
     {
         FrameDecoder decoder;
         decoder.feed (header.data(), header.size());

@@ -81,7 +81,7 @@ TEST (HelperProcess, ChildGetsOnlyItsTwoPipesBesideTheStandardOnes)
     for (const auto& fd : *report["fds"].getArray())
         descriptors.add (static_cast<int> (fd));
     descriptors.sort();
-    EXPECT_EQ (descriptors, (juce::Array<int>{ 0, 1, 2, 3, 4 }));
+    EXPECT_EQ (descriptors, (juce::Array<int> { 0, 1, 2, 3, 4 }));
 }
 
 TEST (HelperProcess, FramesGoBothWaysInOrderEvenWhenLargerThanThePipe)
@@ -118,8 +118,8 @@ TEST (HelperProcess, AChildThatDiesIsReportedOnceAndWritingToItIsHarmless)
 
     // The pipe is broken now: no SIGPIPE may reach this process.
     bool refused = false;
-    for (int attempt = 0; attempt < 10 && !refused; ++attempt)
-        refused = !process->send (R"({"into":"nothing"})");
+    for (int attempt = 0; attempt < 10 && ! refused; ++attempt)
+        refused = ! process->send (R"({"into":"nothing"})");
     EXPECT_TRUE (refused);
     process.reset();
     EXPECT_EQ (inbox.endCount(), 1);
@@ -131,7 +131,7 @@ TEST (HelperProcess, ClosingEndsTheChildAndAHungChildIsKilled)
     {
         Inbox inbox;
         auto process =
-            HelperProcess::start (childPath, hung ? std::vector<std::string>{ "--hold" } : std::vector<std::string>{},
+            HelperProcess::start (childPath, hung ? std::vector<std::string> { "--hold" } : std::vector<std::string> {},
                                   inbox.frameHandler(), inbox.endHandler());
         ASSERT_NE (process, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return inbox.frameCount() == 1; }));

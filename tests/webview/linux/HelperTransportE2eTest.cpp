@@ -110,7 +110,7 @@ protected:
         transport->emitEvent (eventId, juce::JSON::toString (payload, true));
     }
 
-    const juce::Rectangle<int> windowBounds{ 40, 40, 400, 300 };
+    const juce::Rectangle<int> windowBounds { 40, 40, 400, 300 };
     juce::File dataFolder;
     RecordingClient client;
     std::unique_ptr<HelperTransport> transport;
@@ -346,7 +346,7 @@ TEST_F (HelperTransportE2e, NothingIsLeftRunningAfterTheViewCloses)
 
     close();
     for (const auto pid : processes)
-        EXPECT_TRUE (pumpUntil ([pid] { return !isRunning (pid); }, 5000)) << pid;
+        EXPECT_TRUE (pumpUntil ([pid] { return ! isRunning (pid); }, 5000)) << pid;
 }
 
 TEST_F (HelperTransportE2e, AMissingHelperLeavesAUsableViewThatSaysSo)
@@ -370,6 +370,6 @@ TEST_F (HelperTransportE2e, AMissingHelperLeavesAUsableViewThatSaysSo)
     EXPECT_EQ (transport->getHelperProcessId(), -1);
     EXPECT_TRUE (dynamic_cast<HelperView&> (*transport->getView()).isBrowserLost());
     bool answered = false;
-    transport->evaluate ("1", [&] (const Transport::EvaluationResult& result) { answered = !result.succeeded(); });
+    transport->evaluate ("1", [&] (const Transport::EvaluationResult& result) { answered = ! result.succeeded(); });
     EXPECT_TRUE (answered);
 }

@@ -15,11 +15,11 @@ namespace kestrune::web::testing
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-    while (!condition())
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     return true;

@@ -95,10 +95,10 @@ protected:
             });
     }
 
-    juce::AudioParameterFloat gain{ juce::ParameterID{ "gain", 1 }, "Gain",
-                                    juce::NormalisableRange<float> (0.0f, 10.0f, 0.5f), 2.0f };
+    juce::AudioParameterFloat gain { juce::ParameterID { "gain", 1 }, "Gain",
+                                     juce::NormalisableRange<float> (0.0f, 10.0f, 0.5f), 2.0f };
     GestureLog gestureLog;
-    WebSliderRelay gainRelay{ "gain" };
+    WebSliderRelay gainRelay { "gain" };
     std::unique_ptr<WebBrowserComponent> browser;
     std::unique_ptr<WebSliderParameterAttachment> attachment;
     std::unique_ptr<TestWindow> window;
