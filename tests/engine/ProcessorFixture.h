@@ -9,7 +9,7 @@
 
 namespace kestrune::test
 {
-inline float valueOf (KestruneAudioProcessor& p, const char* id)
+inline float valueOf (const KestruneAudioProcessor& p, const char* id)
 {
     return p.parameters.getRawParameterValue (id)->load();
 }

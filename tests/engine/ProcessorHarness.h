@@ -2,6 +2,7 @@
 
 #include "AdditiveVoice.h"
 #include "KestruneAudioProcessor.h"
+#include "ProcessorFixture.h"
 
 #include <vector>
 
@@ -18,13 +19,12 @@ struct ProcessorHarness
 
     void set (const char* parameterID, float value)
     {
-        auto* parameter = processor.parameters.getParameter (parameterID);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        kestrune::test::setValue (processor, parameterID, value);
     }
 
     float raw (const char* parameterID) const
     {
-        return processor.parameters.getRawParameterValue (parameterID)->load();
+        return kestrune::test::valueOf (processor, parameterID);
     }
 
     void noteOn (int note, juce::uint8 velocity = 127, int position = 0)
