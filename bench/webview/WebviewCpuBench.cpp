@@ -241,9 +241,10 @@ int main (int argc, char** argv)
     // The first document is the blank one the view starts with; wait for the page's own.
     const auto pageLoaded = "String(document.readyState === 'complete' && location.protocol === 'juce:'"
                             " && !! (window.__JUCE__ && window.__JUCE__.backend))";
-    while (evaluate (browser, pageLoaded) != "true" && juce::Time::getMillisecondCounter() - start < 30000)
+    bool loaded = false;
+    while (! (loaded = evaluate (browser, pageLoaded) == "true") && juce::Time::getMillisecondCounter() - start < 30000)
         pumpFor (0.05);
-    if (juce::Time::getMillisecondCounter() - start >= 30000)
+    if (! loaded)
     {
         std::cerr << "the page did not load\n";
         return 1;
