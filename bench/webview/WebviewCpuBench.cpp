@@ -1,10 +1,12 @@
 // Measures what the browser costs while the page receives the editor's two display events every
 // 33 ms: the CPU time of the helper and every WebKit process under it, as a share of one core.
 //
-// Usage: kestrune_webview_cpu_bench [seconds to measure] [idle | unheard | tiny]
+// Usage: kestrune_webview_cpu_bench [seconds to measure] [idle | unheard | synthetic | tiny]
 // (needs an X display; see bench/webview-cpu)
 
 #include "WebBrowserComponent.h"
+#include "WebComboBoxRelay.h"
+#include "WebSliderRelay.h"
 
 #include <cmath>
 #include <iostream>
@@ -24,13 +26,10 @@ void ignoreHarmlessXErrors();
 
 namespace
 {
-std::optional<kestrune::web::Resource> benchPage (const juce::String& path)
+const juce::File pageRoot { KESTRUNE_PAGE_DIR };
+
+std::optional<kestrune::web::Resource> resourceFrom (const juce::File& file, const juce::String& mimeType)
 {
-    const auto name = path == "/" ? juce::String ("index.html") : path.substring (1);
-    const auto file =
-        name.startsWith ("js/juce/")
-            ? juce::File (KESTRUNE_BENCH_PAGE_DIR).getChildFile ("../../../Source/ui/public").getChildFile (name)
-            : juce::File (KESTRUNE_BENCH_PAGE_DIR).getChildFile (name);
     if (! file.existsAsFile())
         return std::nullopt;
 
@@ -39,8 +38,40 @@ std::optional<kestrune::web::Resource> benchPage (const juce::String& path)
     kestrune::web::Resource resource;
     const auto* bytes = static_cast<const std::byte*> (block.getData());
     resource.data.assign (bytes, bytes + block.getSize());
-    resource.mimeType = file.hasFileExtension ("html") ? "text/html" : "text/javascript";
+    resource.mimeType = mimeType;
     return resource;
+}
+
+// The plug-in's page, read from the source tree with the plug-in's MIME types.
+std::optional<kestrune::web::Resource> realPage (const juce::String& path)
+{
+    static const std::vector<std::pair<juce::String, juce::String>> files {
+        { "/index.html", "text/html; charset=utf-8" },
+        { "/css/styles.css", "text/css; charset=utf-8" },
+        { "/js/app.js", "application/javascript; charset=utf-8" },
+        { "/js/i18n.js", "application/javascript; charset=utf-8" },
+        { "/js/juce/index.js", "application/javascript; charset=utf-8" },
+        { "/js/juce/check_native_interop.js", "application/javascript; charset=utf-8" },
+        { "/img/insects.png", "image/png" },
+        { "/css/eb-garamond.css", "text/css; charset=utf-8" },
+        { "/fonts/EBGaramond-Regular.woff2", "font/woff2" },
+        { "/fonts/EBGaramond-Italic.woff2", "font/woff2" },
+        { "/fonts/EBGaramond-Bold.woff2", "font/woff2" },
+    };
+    const auto served = path == "/" ? juce::String ("/index.html") : path;
+    for (const auto& [filePath, mimeType] : files)
+        if (served == filePath)
+            return resourceFrom (pageRoot.getChildFile (filePath.substring (1)), mimeType);
+    return std::nullopt;
+}
+
+// A page of its own that redraws sixteen bars and a large canvas on every event ("synthetic").
+std::optional<kestrune::web::Resource> syntheticPage (const juce::String& path)
+{
+    const auto name = path == "/" ? juce::String ("index.html") : path.substring (1);
+    const auto file = name.startsWith ("js/juce/") ? pageRoot.getChildFile (name)
+                                                   : juce::File (KESTRUNE_BENCH_PAGE_DIR).getChildFile (name);
+    return resourceFrom (file, file.hasFileExtension ("html") ? "text/html" : "text/javascript");
 }
 
 // Children of a process, their children, and so on.
@@ -86,14 +117,22 @@ public:
         startTimer (33);
     }
 
+    // A voice sweeping from 110 Hz to 1760 Hz and back every 8 s, drawn as 128 points of a 1024-sample
+    // window at 48 kHz, with harmonic levels that keep moving.
     void timerCallback() override
     {
         ++tick;
+        const auto time = tick * 0.033;
+        const auto sweep = 0.5 - 0.5 * std::cos (time * juce::MathConstants<double>::twoPi / 8.0);
+        const auto hz = 110.0 * std::pow (16.0, sweep);
         juce::Array<juce::var> levels, points;
         for (int i = 0; i < 16; ++i)
-            levels.add (0.5 + 0.5 * std::sin (tick * 0.1 + i) / (1 + i));
+            levels.add (0.5 + 0.5 * std::sin (time * 3.0 + i) / (1 + i));
         for (int i = 0; i < 128; ++i)
-            points.add (std::sin (tick * 0.2 + i * 0.15) * 0.8);
+        {
+            phase += hz * 8.0 / 48000.0;
+            points.add (0.8 * std::sin (juce::MathConstants<double>::twoPi * phase));
+        }
 
         auto* spectrum = new juce::DynamicObject();
         spectrum->setProperty ("sounding", true);
@@ -106,6 +145,7 @@ private:
     kestrune::web::WebBrowserComponent& browser;
     juce::String prefix;
     int tick = 0;
+    double phase = 0.0;
 };
 
 void pumpFor (double seconds)
@@ -117,19 +157,73 @@ void pumpFor (double seconds)
 }
 } // namespace
 
+namespace
+{
+// The page's controls and native calls, as the editor binds them.
+struct PageBindings
+{
+    PageBindings()
+    {
+        for (int i = 1; i <= 16; ++i)
+            sliders.push_back (std::make_unique<kestrune::web::WebSliderRelay> ("partial" + juce::String (i)));
+        for (const auto* id : { "scanPosition", "scanLfoRate", "scanLfoDepth", "scanEnvAmount", "spectralDecay",
+                                "velToDecay", "ampAttack", "ampDecay", "ampSustain", "ampRelease", "modAttack",
+                                "modDecay", "modSustain", "modRelease", "outputLevel" })
+            sliders.push_back (std::make_unique<kestrune::web::WebSliderRelay> (id));
+        for (const auto* id : { "frameBSource", "bitDepth" })
+            combos.push_back (std::make_unique<kestrune::web::WebComboBoxRelay> (id));
+    }
+
+    kestrune::web::WebBrowserComponent::Options addTo (kestrune::web::WebBrowserComponent::Options options)
+    {
+        for (auto& relay : sliders)
+            options = options.withOptionsFrom (*relay);
+        for (auto& relay : combos)
+            options = options.withOptionsFrom (*relay);
+        const auto answerVoid = [] (const juce::Array<juce::var>&, auto complete) { complete (juce::var()); };
+        const auto answerEnglish = [] (const juce::Array<juce::var>&, auto complete) { complete ("en"); };
+        return options.withNativeFunction ("uiMidi", answerVoid)
+            .withNativeFunction ("applyFactoryPreset", answerVoid)
+            .withNativeFunction ("getUiLanguage", answerEnglish)
+            .withNativeFunction ("setUiLanguage", answerEnglish);
+    }
+
+    std::vector<std::unique_ptr<kestrune::web::WebSliderRelay>> sliders;
+    std::vector<std::unique_ptr<kestrune::web::WebComboBoxRelay>> combos;
+};
+
+juce::String evaluate (kestrune::web::WebBrowserComponent& browser, const juce::String& script)
+{
+    juce::String answer;
+    bool answered = false;
+    browser.evaluateJavascript (script,
+                                [&] (const kestrune::web::Transport::EvaluationResult& r)
+                                {
+                                    answer = r.succeeded() ? r.value.toString() : r.error;
+                                    answered = true;
+                                });
+    for (int i = 0; i < 500 && ! answered; ++i)
+        pumpFor (0.01);
+    return answer;
+}
+} // namespace
+
+// Usage: [seconds] [idle | unheard | synthetic | tiny]
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 20.0;
+    const juce::String mode = argc > 2 ? argv[2] : "";
+    const bool synthetic = mode == "synthetic" || mode == "tiny";
     kestrune::web::testing::prepareXlibForThreads();
     juce::ScopedJuceInitialiser_GUI juce;
     kestrune::web::testing::ignoreHarmlessXErrors();
 
-    bool ready = false;
+    PageBindings bindings;
     kestrune::web::WebBrowserComponent browser (
-        kestrune::web::WebBrowserComponent::Options()
+        bindings.addTo (kestrune::web::WebBrowserComponent::Options())
             .withNativeIntegrationEnabled()
-            .withResourceProvider (benchPage)
-            .withEventListener ("benchPageReady", [&] (juce::var) { ready = true; })
+            .withKeepPageLoadedWhenBrowserIsHidden()
+            .withResourceProvider (synthetic ? syntheticPage : realPage)
             .withWinWebView2Options (kestrune::web::WebBrowserComponent::Options::WinWebView2().withUserDataFolder (
                 juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("webview-cpu-bench"))));
 
@@ -141,20 +235,32 @@ int main (int argc, char** argv)
     window.addToDesktop (0);
     window.setVisible (true);
     kestrune::web::testing::ignoreHarmlessXErrors();
-    const juce::String pageMode = argc > 2 && juce::String (argv[2]) == "tiny" ? "#tiny" : "";
-    browser.goToURL (kestrune::web::WebBrowserComponent::getResourceProviderRoot() + pageMode);
+    browser.goToURL (kestrune::web::WebBrowserComponent::getResourceProviderRoot() + (mode == "tiny" ? "#tiny" : ""));
 
     const auto start = juce::Time::getMillisecondCounter();
-    while (! ready && juce::Time::getMillisecondCounter() - start < 30000)
+    // The first document is the blank one the view starts with; wait for the page's own.
+    const auto pageLoaded = "String(document.readyState === 'complete' && location.protocol === 'juce:'"
+                            " && !! (window.__JUCE__ && window.__JUCE__.backend))";
+    bool loaded = false;
+    while (! (loaded = evaluate (browser, pageLoaded) == "true") && juce::Time::getMillisecondCounter() - start < 30000)
         pumpFor (0.05);
-    if (! ready)
+    if (! loaded)
     {
         std::cerr << "the page did not load\n";
         return 1;
     }
+    if (! synthetic)
+        std::cout << "page: "
+                  << evaluate (browser,
+                               "window.eventsReceived = 0;"
+                               "for (const name of ['drawbarSpectrumUpdate', 'scopeUpdate'])"
+                               "  window.__JUCE__.backend.addEventListener(name, () => ++window.eventsReceived);"
+                               "'counting'")
+                  << "\n";
+    if (const auto experiment = juce::SystemStats::getEnvironmentVariable ("BENCH_SCRIPT", ""); experiment.isNotEmpty())
+        std::cout << "experiment: " << evaluate (browser, experiment) << "\n";
 
     // "idle": no events; "unheard": events the page does not listen to; otherwise the full load.
-    const juce::String mode = argc > 2 ? argv[2] : "";
     std::unique_ptr<DisplayFeed> feed;
     if (mode != "idle")
         feed = std::make_unique<DisplayFeed> (browser, mode == "unheard" ? "unheard-" : mode == "tiny" ? "tiny-" : "");
@@ -186,12 +292,7 @@ int main (int argc, char** argv)
               << " % of one core\n";
 
     // The figure means something only if the page really received the events.
-    juce::String received;
-    browser.evaluateJavascript ("window.eventsReceived", [&] (const kestrune::web::Transport::EvaluationResult& r)
-                                { received = r.succeeded() ? r.value.toString() : r.error; });
-    for (int i = 0; i < 200 && received.isEmpty(); ++i)
-        pumpFor (0.01);
-    std::cout << "events received by the page: " << received << "\n";
+    std::cout << "events received by the page: " << evaluate (browser, "String(window.eventsReceived)") << "\n";
     window.removeFromDesktop();
     return 0;
 }
