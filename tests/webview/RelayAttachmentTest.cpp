@@ -326,8 +326,9 @@ TEST (WebRelays, PageGesturesCanBeUndone)
 {
     juce::UndoManager undoManager;
     Editor editor (&undoManager);
-    // Let the parameter tree settle before the gesture.
-    runMessageLoop (150);
+    // The parameter tree writes parameter values into its state on a timer; copyState flushes them
+    // at once, so neither the settling nor the recording of the change depends on timing.
+    editor.processor.parameters.copyState();
     undoManager.clearUndoHistory();
 
     editor.fromPage (decayId, "sliderDragStarted");
@@ -335,12 +336,7 @@ TEST (WebRelays, PageGesturesCanBeUndone)
     editor.fromPage (decayId, "sliderDragEnded");
     EXPECT_NEAR (editor.decayValue(), 2.0f, 1e-4);
 
-    // The parameter tree records the change on its own timer.
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-
-    while (! undoManager.canUndo() && juce::Time::getMillisecondCounter() < deadline)
-        runMessageLoop (20);
-
+    editor.processor.parameters.copyState();
     ASSERT_TRUE (undoManager.canUndo());
     undoManager.undo();
     runMessageLoop (50);
