@@ -30,6 +30,18 @@ inline void runMessageLoop (int milliseconds)
     } while (juce::Time::getMillisecondCounter() < end);
 }
 
+// Runs the message loop until done() holds or five seconds have passed; returns done().
+template <typename Condition>
+bool runMessageLoopUntil (Condition done)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        runMessageLoop (5);
+
+    return done();
+}
+
 // Stands in for the browser: records what the component sends and lets a test play the page.
 class FakeTransport : public Transport
 {

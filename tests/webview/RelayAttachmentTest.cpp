@@ -282,7 +282,7 @@ TEST (WebRelays, HostChangesReachThePage)
 
     // From the audio thread the change arrives through the message loop.
     std::thread ([&] { editor.decay().setValueNotifyingHost (editor.decay().convertTo0to1 (3.0f)); }).join();
-    runMessageLoop (50);
+    runMessageLoopUntil ([&] { return editor.valuesSentTo (decayId).size() >= 2; });
     values = editor.valuesSentTo (decayId);
     ASSERT_EQ (values.size(), 2u);
     EXPECT_NEAR (values[1], 3.0, 1e-4);

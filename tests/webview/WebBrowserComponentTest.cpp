@@ -186,10 +186,7 @@ TEST (WebBrowserComponent, NativeFunctionsAreAnsweredExactlyOnce)
 
     // An answer from another thread is delivered on the message thread.
     EXPECT_TRUE (browser.invoke ("fromThread", {}, 11).empty());
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-    while (browser.record.eventsWithId ("__juce__complete").empty() && juce::Time::getMillisecondCounter() < deadline)
-        runMessageLoop (5);
+    runMessageLoopUntil ([&] { return ! browser.record.eventsWithId ("__juce__complete").empty(); });
 
     answers = browser.record.eventsWithId ("__juce__complete");
     ASSERT_EQ (answers.size(), 1u);
