@@ -1,7 +1,7 @@
 // Measures what the browser costs while the page receives the editor's two display events every
 // 33 ms: the CPU time of the helper and every WebKit process under it, as a share of one core.
 //
-// Usage: kestrune_webview_cpu_bench [seconds to measure] [idle | unheard | synthetic | tiny]
+// Usage: kestrune_webview_cpu_bench [seconds to measure] [idle | silent | held | unheard | synthetic | tiny]
 // (needs an X display; see bench/webview-cpu)
 
 #include "WebBrowserComponent.h"
@@ -107,35 +107,47 @@ long long cpuTicks (const std::vector<int>& pids)
     return ticks;
 }
 
+// What the editor sends while the plug-in plays: "moving" (the default) a voice sweeping from 110 Hz to
+// 1760 Hz and back every 8 s with harmonic levels that keep moving; "held" a steady note (the levels
+// stay put, the trace still moves because its window is not locked to the waveform's phase); "silent"
+// nothing sounding (flat trace, no glow), the editor's load while the plug-in is idle.
+enum class Load
+{
+    moving,
+    held,
+    silent
+};
+
 class DisplayFeed : public juce::Timer
 {
 public:
-    DisplayFeed (kestrune::web::WebBrowserComponent& browserToFeed, juce::String prefixForIds)
+    DisplayFeed (kestrune::web::WebBrowserComponent& browserToFeed, juce::String prefixForIds, Load loadToSend)
         : browser (browserToFeed)
         , prefix (std::move (prefixForIds))
+        , load (loadToSend)
     {
         startTimer (33);
     }
 
-    // A voice sweeping from 110 Hz to 1760 Hz and back every 8 s, drawn as 128 points of a 1024-sample
-    // window at 48 kHz, with harmonic levels that keep moving.
+    // Each tick is 128 points of a 1024-sample window at 48 kHz.
     void timerCallback() override
     {
         ++tick;
-        const auto time = tick * 0.033;
+        const auto time = load == Load::moving ? tick * 0.033 : 0.0;
         const auto sweep = 0.5 - 0.5 * std::cos (time * juce::MathConstants<double>::twoPi / 8.0);
         const auto hz = 110.0 * std::pow (16.0, sweep);
+        const auto sounding = load != Load::silent;
         juce::Array<juce::var> levels, points;
         for (int i = 0; i < 16; ++i)
-            levels.add (0.5 + 0.5 * std::sin (time * 3.0 + i) / (1 + i));
+            levels.add (sounding ? 0.5 + 0.5 * std::sin (time * 3.0 + i) / (1 + i) : 0.0);
         for (int i = 0; i < 128; ++i)
         {
             phase += hz * 8.0 / 48000.0;
-            points.add (0.8 * std::sin (juce::MathConstants<double>::twoPi * phase));
+            points.add (sounding ? 0.8 * std::sin (juce::MathConstants<double>::twoPi * phase) : 0.0);
         }
 
         auto* spectrum = new juce::DynamicObject();
-        spectrum->setProperty ("sounding", true);
+        spectrum->setProperty ("sounding", sounding);
         spectrum->setProperty ("levels", levels);
         browser.emitEventIfBrowserIsVisible (prefix + "drawbarSpectrumUpdate", juce::var (spectrum));
         browser.emitEventIfBrowserIsVisible (prefix + "scopeUpdate", points);
@@ -144,6 +156,7 @@ public:
 private:
     kestrune::web::WebBrowserComponent& browser;
     juce::String prefix;
+    Load load;
     int tick = 0;
     double phase = 0.0;
 };
@@ -208,7 +221,7 @@ juce::String evaluate (kestrune::web::WebBrowserComponent& browser, const juce::
 }
 } // namespace
 
-// Usage: [seconds] [idle | unheard | synthetic | tiny]
+// Usage: [seconds] [idle | silent | held | unheard | synthetic | tiny]
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 20.0;
@@ -260,10 +273,13 @@ int main (int argc, char** argv)
     if (const auto experiment = juce::SystemStats::getEnvironmentVariable ("BENCH_SCRIPT", ""); experiment.isNotEmpty())
         std::cout << "experiment: " << evaluate (browser, experiment) << "\n";
 
-    // "idle": no events; "unheard": events the page does not listen to; otherwise the full load.
+    // "idle": no events; "unheard": events the page does not listen to; otherwise the display feed.
     std::unique_ptr<DisplayFeed> feed;
     if (mode != "idle")
-        feed = std::make_unique<DisplayFeed> (browser, mode == "unheard" ? "unheard-" : mode == "tiny" ? "tiny-" : "");
+        feed = std::make_unique<DisplayFeed> (browser, mode == "unheard" ? "unheard-" : mode == "tiny" ? "tiny-" : "",
+                                              mode == "held"     ? Load::held
+                                              : mode == "silent" ? Load::silent
+                                                                 : Load::moving);
     pumpFor (3.0); // let the engine settle
 
     const auto processes = descendants (getpid());

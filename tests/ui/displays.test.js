@@ -127,6 +127,41 @@ test("the scope draws a centre line and one trace from edge to edge, positive va
   await page.close();
 });
 
+test("an unchanged trace is not drawn again; a changed one, a cleared store and a restored context are", async () => {
+  const { page } = await openPage(browser);
+  await page.evaluate(() => {
+    window.scopeClears = 0;
+    const clear = CanvasRenderingContext2D.prototype.clearRect;
+    CanvasRenderingContext2D.prototype.clearRect = function (...args) { ++window.scopeClears; return clear.apply(this, args); };
+  });
+  const clears = () => page.evaluate(() => window.scopeClears);
+  const up = Array.from({ length: 128 }, () => 1);
+  const down = Array.from({ length: 128 }, () => -1);
+
+  await emit(page, "scopeUpdate", up);
+  await emit(page, "scopeUpdate", up.slice());
+  assert.equal(await clears(), 1, "the same points a second time change nothing");
+  let px = await scopePixels(page);
+  assert.ok(px.left.length > 0 && px.left.every((y) => y <= 4), "still the +1 trace: " + px.left);
+
+  await emit(page, "scopeUpdate", down);
+  assert.equal(await clears(), 2);
+  px = await scopePixels(page);
+  assert.ok(px.left.length > 0 && px.left.every((y) => y >= px.height - 5), "now the -1 trace: " + px.left);
+
+  // A lost and restored context comes back with an empty store: the last trace is drawn again.
+  await page.evaluate(() => {
+    const canvas = document.getElementById("scopeCanvas");
+    canvas.getContext("2d").reset();
+    canvas.dispatchEvent(new Event("contextrestored"));
+  });
+  px = await scopePixels(page);
+  assert.ok(px.left.length > 0 && px.left.every((y) => y >= px.height - 5), "redrawn after the restore: " + px.left);
+  await emit(page, "scopeUpdate", down.slice());
+  assert.equal(await clears(), 3, "restore drew once, the repeat did not");
+  await page.close();
+});
+
 test("at device pixel ratio 2 and page scale 1.5 the scope store is three times its layout size", async () => {
   const { page } = await openPage(browser, { viewport: { width: 1290, height: 1395 }, deviceScaleFactor: 2 });
   await emit(page, "scopeUpdate", Array.from({ length: 128 }, () => 0.5));

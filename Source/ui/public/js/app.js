@@ -39,6 +39,9 @@ const drawbarCells = new Map();
 let uiScale = 1;
 let scope = null;
 let lastScope = null;
+// What the scope's store shows now: the points and the size they were drawn at, or null after the
+// store was cleared.
+let drawnScope = null;
 
 function clamp01(x) {
   return Math.min(1, Math.max(0, x));
@@ -338,6 +341,7 @@ function makeCanvas(id) {
 
   // Store pixels follow device pixels at the current page scale; drawing stays
   // in design pixels. Assigning a size clears the canvas, so only a real change does.
+  let storeScale = 1;
   const resize = () => {
     const d = (window.devicePixelRatio || 1) * uiScale;
     const w = Math.max(1, Math.round(canvas.clientWidth * d));
@@ -345,11 +349,21 @@ function makeCanvas(id) {
     if (canvas.width === w && canvas.height === h) return false;
     canvas.width = w;
     canvas.height = h;
+    drawnScope = null;
+    storeScale = d;
     ctx.setTransform(d, 0, 0, d, 0, 0);
     return true;
   };
 
   resize();
+
+  // A browser that drops the store under memory pressure hands back a cleared one, with the
+  // context's state reset.
+  canvas.addEventListener("contextrestored", () => {
+    ctx.setTransform(storeScale, 0, 0, storeScale, 0, 0);
+    drawnScope = null;
+    if (lastScope) drawScope(lastScope);
+  });
 
   if (typeof ResizeObserver === "function") {
     new ResizeObserver(() => {
@@ -360,6 +374,12 @@ function makeCanvas(id) {
   return { canvas, ctx, resize };
 }
 
+function sameScopeDrawing(drawn, points, w, h) {
+  if (!drawn || drawn.w !== w || drawn.h !== h || drawn.points.length !== points.length) return false;
+  for (let i = 0; i < points.length; ++i) if (!Object.is(drawn.points[i], points[i])) return false;
+  return true;
+}
+
 function drawScope(arr) {
   lastScope = arr;
   if (!scope) return;
@@ -367,6 +387,13 @@ function drawScope(arr) {
   const { canvas, ctx } = scope;
   const w = canvas.clientWidth;
   const h = canvas.clientHeight;
+  const points = Array.isArray(arr) ? arr : [];
+
+  // While nothing sounds every tick brings the same flat trace. Drawing it again would change no
+  // pixel, yet the browser would repaint the scope and everything beneath it.
+  if (sameScopeDrawing(drawnScope, points, w, h)) return;
+  drawnScope = { points: points.slice(), w, h };
+
   ctx.clearRect(0, 0, w, h);
 
   ctx.strokeStyle = "rgba(139,115,85,0.25)";
@@ -376,7 +403,6 @@ function drawScope(arr) {
   ctx.lineTo(w, h / 2);
   ctx.stroke();
 
-  const points = Array.isArray(arr) ? arr : [];
   const n = points.length;
   if (n < 2) return;
 
