@@ -4,6 +4,7 @@
 // Usage: kestrune_webview_cpu_bench [seconds to measure] [idle | silent | held | unheard | synthetic | tiny]
 // (needs an X display; see bench/webview-cpu)
 
+#include "UiResources.h"
 #include "WebBrowserComponent.h"
 #include "WebComboBoxRelay.h"
 #include "WebSliderRelay.h"
@@ -26,10 +27,15 @@ void ignoreHarmlessXErrors();
 
 namespace
 {
-const juce::File pageRoot { KESTRUNE_PAGE_DIR };
-
-std::optional<kestrune::web::Resource> resourceFrom (const juce::File& file, const juce::String& mimeType)
+// A page of its own that redraws sixteen bars and a large canvas on every event ("synthetic"), on the
+// plug-in's bridge scripts.
+std::optional<kestrune::web::Resource> syntheticPage (const juce::String& path)
 {
+    if (path.startsWith ("/js/juce/"))
+        return Kestrune::getUiResource (path);
+
+    const auto file =
+        juce::File (KESTRUNE_BENCH_PAGE_DIR).getChildFile (path == "/" ? "index.html" : path.substring (1));
     if (! file.existsAsFile())
         return std::nullopt;
 
@@ -38,40 +44,8 @@ std::optional<kestrune::web::Resource> resourceFrom (const juce::File& file, con
     kestrune::web::Resource resource;
     const auto* bytes = static_cast<const std::byte*> (block.getData());
     resource.data.assign (bytes, bytes + block.getSize());
-    resource.mimeType = mimeType;
+    resource.mimeType = file.hasFileExtension ("html") ? "text/html" : "text/javascript";
     return resource;
-}
-
-// The plug-in's page, read from the source tree with the plug-in's MIME types.
-std::optional<kestrune::web::Resource> realPage (const juce::String& path)
-{
-    static const std::vector<std::pair<juce::String, juce::String>> files {
-        { "/index.html", "text/html; charset=utf-8" },
-        { "/css/styles.css", "text/css; charset=utf-8" },
-        { "/js/app.js", "application/javascript; charset=utf-8" },
-        { "/js/i18n.js", "application/javascript; charset=utf-8" },
-        { "/js/juce/index.js", "application/javascript; charset=utf-8" },
-        { "/js/juce/check_native_interop.js", "application/javascript; charset=utf-8" },
-        { "/img/insects.png", "image/png" },
-        { "/css/eb-garamond.css", "text/css; charset=utf-8" },
-        { "/fonts/EBGaramond-Regular.woff2", "font/woff2" },
-        { "/fonts/EBGaramond-Italic.woff2", "font/woff2" },
-        { "/fonts/EBGaramond-Bold.woff2", "font/woff2" },
-    };
-    const auto served = path == "/" ? juce::String ("/index.html") : path;
-    for (const auto& [filePath, mimeType] : files)
-        if (served == filePath)
-            return resourceFrom (pageRoot.getChildFile (filePath.substring (1)), mimeType);
-    return std::nullopt;
-}
-
-// A page of its own that redraws sixteen bars and a large canvas on every event ("synthetic").
-std::optional<kestrune::web::Resource> syntheticPage (const juce::String& path)
-{
-    const auto name = path == "/" ? juce::String ("index.html") : path.substring (1);
-    const auto file = name.startsWith ("js/juce/") ? pageRoot.getChildFile (name)
-                                                   : juce::File (KESTRUNE_BENCH_PAGE_DIR).getChildFile (name);
-    return resourceFrom (file, file.hasFileExtension ("html") ? "text/html" : "text/javascript");
 }
 
 // Children of a process, their children, and so on.
@@ -236,7 +210,7 @@ int main (int argc, char** argv)
         bindings.addTo (kestrune::web::WebBrowserComponent::Options())
             .withNativeIntegrationEnabled()
             .withKeepPageLoadedWhenBrowserIsHidden()
-            .withResourceProvider (synthetic ? syntheticPage : realPage)
+            .withResourceProvider (synthetic ? syntheticPage : Kestrune::getUiResource)
             .withWinWebView2Options (kestrune::web::WebBrowserComponent::Options::WinWebView2().withUserDataFolder (
                 juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("webview-cpu-bench"))));
 
@@ -276,7 +250,10 @@ int main (int argc, char** argv)
     // "idle": no events; "unheard": events the page does not listen to; otherwise the display feed.
     std::unique_ptr<DisplayFeed> feed;
     if (mode != "idle")
-        feed = std::make_unique<DisplayFeed> (browser, mode == "unheard" ? "unheard-" : mode == "tiny" ? "tiny-" : "",
+        feed = std::make_unique<DisplayFeed> (browser,
+                                              mode == "unheard" ? "unheard-"
+                                              : mode == "tiny"  ? "tiny-"
+                                                                : "",
                                               mode == "held"     ? Load::held
                                               : mode == "silent" ? Load::silent
                                                                  : Load::moving);
