@@ -123,8 +123,15 @@ function installFakeNative(config) {
     __juce__comboBoxes: Object.keys(config.combos),
   };
 
-  const deliver = (eventId, payload) =>
-    setTimeout(() => window.__JUCE__.backend.dispatchNativeEvent(eventId, JSON.stringify(payload)), 0);
+  // Answers and pushes arrive later, as queued events do from the native side.
+  let queued = 0;
+  const deliver = (eventId, payload) => {
+    ++queued;
+    setTimeout(() => {
+      --queued;
+      window.__JUCE__.backend.dispatchNativeEvent(eventId, JSON.stringify(payload));
+    }, 0);
+  };
 
   const answer = (name, params) => {
     if (name === "getUiLanguage") return store.language;
@@ -168,6 +175,7 @@ function installFakeNative(config) {
   window.__fake = {
     log,
     store,
+    queued: () => queued,
     emit: (eventId, payload) => window.__JUCE__.backend.dispatchNativeEvent(eventId, JSON.stringify(payload)),
     clear: () => { log.length = 0; },
     relay: (id) => log.filter((m) => m.eventId === "__juce__slider" + id || m.eventId === "__juce__comboBox" + id).map((m) => m.payload),
@@ -276,5 +284,14 @@ export async function centre(page, selector) {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
 }
 
-// Lets queued native events (answers, relay pushes) arrive.
-export const settle = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 20)));
+// Waits until every answer and push the fake native side has queued has reached the page. What the
+// page does with an answer runs as the answer arrives, so it is done too.
+export const answered = (page) => page.waitForFunction(() => window.__fake.queued() === 0, null, { polling: 5 });
+
+// Waits for the gestures a test expects on a relay to end, counted by their end events.
+export const gesturesEnded = (page, id, count = 1) => page.waitForFunction(([i, n]) =>
+  window.__fake.relay(i).filter((e) => e.eventType === "sliderDragEnded").length >= n, [id, count], { polling: 5 });
+
+// Waits until an element's computed style property has a value (a transition has ended).
+export const styleReaches = (page, selector, property, value) => page.waitForFunction(([s, p, v]) =>
+  getComputedStyle(document.querySelector(s))[p] === v, [selector, property, value], { polling: 5 });
