@@ -175,7 +175,8 @@ def build(out_dir):
 
 def build_face(face, out_dir):
     """Writes one face beside its final name and returns (written path, final path)."""
-    font = TTFont(os.path.join(PACKAGE_DIR, face.source))
+    # The source's own timestamp keeps the output the same from one build to the next.
+    font = TTFont(os.path.join(PACKAGE_DIR, face.source), recalcTimestamp=False)
     code_points = ITALIC_CODE_POINTS if face.style == "Italic" else UPRIGHT_CODE_POINTS
     check_source(face, font, code_points)
 
