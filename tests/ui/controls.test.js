@@ -215,7 +215,7 @@ test("a finger drags a knob and a drawbar through their whole travel, each as on
   await gesturesEnded(page, "scanPosition");
   const knobValues = assertOneGesture(await gesture(page, "scanPosition"));
   assert.equal(knobValues.length, 11, "every move of the finger counts: " + JSON.stringify(knobValues));
-  assert.ok(Math.abs(knobValues[knobValues.length - 1] - 0.5) < 1e-9, "110 px is half the travel: " + knobValues.pop());
+  assert.ok(Math.abs(knobValues.at(-1) - 0.5) < 1e-9, "110 px is half the travel: " + knobValues.at(-1));
   assert.equal(await page.locator("#val-scanPosition").textContent(), "50%");
 
   const { box } = await centre(page, "#drawbar-partial9");
@@ -223,7 +223,7 @@ test("a finger drags a knob and a drawbar through their whole travel, each as on
   await touchDrag(page, { x, y: box.y + box.height - 2 }, { x, y: box.y - 20 }, 10);
   await gesturesEnded(page, "partial9");
   const barValues = assertOneGesture(await gesture(page, "partial9"));
-  assert.equal(barValues[barValues.length - 1], 1);
+  assert.equal(barValues.at(-1), 1);
   assert.equal(await page.locator("#val-partial9").textContent(), "100");
   assert.equal(await page.evaluate(() => window.__cancels), 0, "the browser never took a drag for a pan");
   await page.close();

@@ -184,6 +184,7 @@ function installFakeNative(config) {
 }
 
 export async function launchBrowser() {
+  const provider = startProvider();
   const executablePath = execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
   const userDataDir = mkdtempSync(path.join(tmpdir(), "kestrune-ui-"));
   const context = await chromium.launchPersistentContext(userDataDir, {
@@ -197,10 +198,10 @@ export async function launchBrowser() {
   });
   return {
     context,
-    provider: startProvider(),
+    provider,
     async close() {
       await context.close();
-      this.provider.stop();
+      provider.stop();
       rmSync(userDataDir, { recursive: true, force: true });
     },
   };
