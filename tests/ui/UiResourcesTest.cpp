@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using Kestrune::getUiResource;
@@ -77,15 +79,34 @@ TEST (UiResources, PathsMatchExactlyOrNotAtAll)
         EXPECT_FALSE (getUiResource (path).has_value()) << "'" << path << "'";
 }
 
-TEST (UiResources, EveryAnswerIsAFreshCopy)
+TEST (UiResources, ChangingOneAnswerLeavesTheNextUntouched)
 {
-    auto first = getUiResource ("/js/app.js");
-    const auto second = getUiResource ("/js/app.js");
-    ASSERT_TRUE (first.has_value() && second.has_value());
-    EXPECT_NE (first->data.data(), second->data.data());
-    first->data[0] = std::byte { 0 };
-    EXPECT_NE (first->data[0], second->data[0]);
-    EXPECT_EQ (bytesOf (*getUiResource ("/js/app.js")), bytesOf (*second));
+    // "/" and "/index.html" answer the same embedded file.
+    const struct
+    {
+        const char* changed;
+        const char* next;
+        const char* file;
+        const char* mimeType;
+    } cases[] = {
+        { "/js/app.js", "/js/app.js", "js/app.js", "application/javascript; charset=utf-8" },
+        { "/", "/index.html", "index.html", "text/html; charset=utf-8" },
+        { "/index.html", "/", "index.html", "text/html; charset=utf-8" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.changed);
+        auto answer = getUiResource (c.changed);
+        ASSERT_TRUE (answer.has_value());
+        std::fill (answer->data.begin(), answer->data.end(), std::byte { 0x5a });
+        answer->mimeType = "changed/by-the-test";
+
+        const auto next = getUiResource (c.next);
+        ASSERT_TRUE (next.has_value());
+        EXPECT_EQ (bytesOf (*next), fileBytes (c.file));
+        EXPECT_EQ (next->mimeType, c.mimeType);
+    }
 
     const auto empty = Kestrune::makeUiResource ("ignored", 0, "text/plain");
     ASSERT_TRUE (empty.has_value());

@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import {
-  launchBrowser, openPage, relayLog, clearLog, emit, centre, settle,
+  launchBrowser, openPage, relayLog, clearLog, emit, centre, gesturesEnded,
   DRAWBAR_IDS, KNOB_IDS, COMBO_IDS,
 } from "./harness.js";
 
@@ -70,6 +70,8 @@ test("start-up binds all 33 controls and shows the values the relays push", asyn
       t.getAttribute("aria-valuemin"), t.getAttribute("aria-valuemax")];
   });
   assert.deepEqual(bar, ["100%", "100", "100%", "0", "100"]);
+  const orientations = await page.evaluate(() => [...document.querySelectorAll(".drawbar")].map((t) => t.getAttribute("aria-orientation")));
+  assert.deepEqual(orientations, new Array(16).fill("vertical"));
 
   const menus = await page.evaluate(() => ["frameBSource", "bitDepth"].map((id) => {
     const s = document.getElementById("combo-" + id);
@@ -187,6 +189,73 @@ test("a knob drag is relative to the press: 220 pixels sweep the range", async (
   await page.close();
 });
 
+// A finger drag as the browser's touch input gets it: the browser may take it for panning and cancel the pointer.
+async function touchDrag(page, from, to, steps) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 1 });
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [from] });
+  for (let i = 1; i <= steps; ++i) {
+    const at = { x: from.x + ((to.x - from.x) * i) / steps, y: from.y + ((to.y - from.y) * i) / steps };
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [at] });
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await cdp.detach();
+}
+
+test("a finger drags a knob and a drawbar through their whole travel, each as one gesture", async () => {
+  const { page } = await openPage(browser);
+  await page.evaluate(() => {
+    window.__cancels = 0;
+    window.addEventListener("pointercancel", () => ++window.__cancels);
+  });
+  await clearLog(page);
+
+  const knob = await centre(page, "#knob-scanPosition");
+  await touchDrag(page, knob, { x: knob.x, y: knob.y - 110 }, 11);
+  await gesturesEnded(page, "scanPosition");
+  const knobValues = assertOneGesture(await gesture(page, "scanPosition"));
+  assert.equal(knobValues.length, 11, "every move of the finger counts: " + JSON.stringify(knobValues));
+  assert.ok(Math.abs(knobValues.at(-1) - 0.5) < 1e-9, "110 px is half the travel: " + knobValues.at(-1));
+  assert.equal(await page.locator("#val-scanPosition").textContent(), "50%");
+
+  const { box } = await centre(page, "#drawbar-partial9");
+  const x = box.x + box.width / 2;
+  await touchDrag(page, { x, y: box.y + box.height - 2 }, { x, y: box.y - 20 }, 10);
+  await gesturesEnded(page, "partial9");
+  const barValues = assertOneGesture(await gesture(page, "partial9"));
+  assert.equal(barValues.at(-1), 1);
+  assert.equal(await page.locator("#val-partial9").textContent(), "100");
+  assert.equal(await page.evaluate(() => window.__cancels), 0, "the browser never took a drag for a pan");
+  await page.close();
+});
+
+test("only the primary button presses a drawbar or a knob", async () => {
+  const { page } = await openPage(browser);
+  await clearLog(page);
+  for (const selector of ["#drawbar-partial4", "#knob-ampSustain"]) {
+    const { x, y } = await centre(page, selector);
+    for (const button of ["right", "middle"]) {
+      await page.mouse.move(x, y);
+      await page.mouse.down({ button });
+      await page.mouse.move(x, y - 40, { steps: 2 });
+      await page.mouse.up({ button });
+    }
+  }
+  assert.deepEqual(await gesture(page, "partial4"), []);
+  assert.deepEqual(await gesture(page, "ampSustain"), []);
+  assert.deepEqual([await page.locator("#val-partial4").textContent(), await page.locator("#val-ampSustain").textContent()], ["0", "80%"]);
+
+  // The primary button still does.
+  const { x, y } = await centre(page, "#knob-ampSustain");
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x, y - 22);
+  await page.mouse.up();
+  assertOneGesture(await gesture(page, "ampSustain"));
+  assert.equal(await page.locator("#val-ampSustain").textContent(), "90%");
+  await page.close();
+});
+
 test("wheel notches and arrow keys each send one complete gesture of a fine step", async () => {
   const { page } = await openPage(browser);
   // Envelope times step in normalised travel: n -> start + n^(1/skew) * (end - start), snapped to 0.0001.
@@ -210,7 +279,7 @@ test("wheel notches and arrow keys each send one complete gesture of a fine step
       const { x, y } = await centre(page, selector);
       await page.mouse.move(x, y);
       await page.mouse.wheel(0, c.delta);
-      await page.waitForTimeout(30);
+      await gesturesEnded(page, c.id);
     } else {
       await page.focus(selector);
       await page.keyboard.press(c.key);
@@ -273,7 +342,6 @@ test("menus keep their options and send a bare value change", async () => {
 
   await clearLog(page);
   await page.selectOption("#combo-frameBSource", { label: "Square" });
-  await settle(page);
   const sent = await relayLog(page, "frameBSource");
   assert.equal(sent.length, 1, JSON.stringify(sent));
   assert.equal(sent[0].eventType, "valueChanged");

@@ -2,7 +2,7 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openPage, relayLog, clearLog, emit, centre } from "./harness.js";
+import { launchBrowser, openPage, relayLog, clearLog, emit, centre, styleReaches } from "./harness.js";
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -186,16 +186,14 @@ test("the live glow shows the sounding levels and fades when nothing sounds", as
   let s = await state();
   assert.ok(s.every(([on]) => on));
   assert.deepEqual([s[0][1], s[1][1], s[2][1], s[3][1], s[15][1]], ["50%", "100%", "0%", "25%", "12.5%"]);
-  await page.waitForTimeout(250);
-  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("live-partial1")).opacity), "1");
+  await styleReaches(page, "#live-partial1", "opacity", "1");
 
   // Nothing sounding: the class goes, the heights stay, the glow fades out.
   await emit(page, "drawbarSpectrumUpdate", { sounding: false, levels: new Array(16).fill(0.9) });
   s = await state();
   assert.ok(s.every(([on]) => !on));
   assert.equal(s[0][1], "50%");
-  await page.waitForTimeout(250);
-  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("live-partial1")).opacity), "0");
+  await styleReaches(page, "#live-partial1", "opacity", "0");
 
   // A short levels array leaves the missing harmonics' heights alone.
   await emit(page, "drawbarSpectrumUpdate", { sounding: true, levels: [0.75, 0.75] });

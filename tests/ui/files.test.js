@@ -6,16 +6,18 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
-import { publicDir, SERVED_FILES } from "./harness.js";
+import { publicDir } from "./harness.js";
 import { LABELS, I18N } from "../../Source/ui/public/js/i18n.js";
 
 const read = (relative) => readFileSync(path.join(publicDir, relative));
 
 const TEXT_FILES = ["index.html", "css/styles.css", "css/eb-garamond.css", "js/app.js", "js/i18n.js",
   "js/juce/index.js", "js/juce/check_native_interop.js"];
+const BINARY_FILES = ["img/insects.png", "fonts/EBGaramond-Regular.woff2", "fonts/EBGaramond-Italic.woff2",
+  "fonts/EBGaramond-Bold.woff2"];
 
-test("every served file exists; text files are UTF-8 without a byte-order mark, with CRLF line ends", () => {
-  for (const [, [file]] of Object.entries(SERVED_FILES)) assert.ok(read(file).length > 0, file);
+test("every page file exists; text files are UTF-8 without a byte-order mark, with CRLF line ends", () => {
+  for (const file of [...TEXT_FILES, ...BINARY_FILES]) assert.ok(read(file).length > 0, file);
   for (const file of TEXT_FILES) {
     const bytes = read(file);
     assert.notDeepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf], file + " starts with a BOM");
@@ -154,19 +156,76 @@ function nameRecord(name, id) {
     if (name.readUInt16BE(r) === 3 && name.readUInt16BE(r + 6) === id) {
       const len = name.readUInt16BE(r + 8);
       const off = storage + name.readUInt16BE(r + 10);
-      return name.subarray(off, off + len).swap16().toString("utf16le");
+      return Buffer.from(name.subarray(off, off + len)).swap16().toString("utf16le");
     }
   }
   return null;
 }
 
-test("the three fonts are TrueType WOFF2 subsets with the page's names and Times-like metrics", () => {
+// The code points of the Windows Unicode character map (format 4 or 12).
+function mappedCodePoints(cmap) {
+  const count = cmap.readUInt16BE(2);
+  const subtables = new Map();
+  for (let i = 0; i < count; ++i) {
+    const r = 4 + i * 8;
+    subtables.set(cmap.readUInt16BE(r) + "/" + cmap.readUInt16BE(r + 2), cmap.readUInt32BE(r + 4));
+  }
+  const at = subtables.get("3/10") ?? subtables.get("3/1");
+  assert.ok(at !== undefined, "a Windows Unicode character map");
+  const codes = new Set();
+  const format = cmap.readUInt16BE(at);
+  if (format === 12) {
+    const groups = cmap.readUInt32BE(at + 12);
+    for (let g = 0; g < groups; ++g) {
+      const r = at + 16 + g * 12;
+      for (let c = cmap.readUInt32BE(r); c <= cmap.readUInt32BE(r + 4); ++c) codes.add(c);
+    }
+    return codes;
+  }
+  assert.equal(format, 4);
+  const segments = cmap.readUInt16BE(at + 6) / 2;
+  const ends = at + 14, starts = ends + segments * 2 + 2, deltas = starts + segments * 2, offsets = deltas + segments * 2;
+  for (let s = 0; s < segments; ++s) {
+    const end = cmap.readUInt16BE(ends + s * 2), start = cmap.readUInt16BE(starts + s * 2);
+    const delta = cmap.readInt16BE(deltas + s * 2), offset = cmap.readUInt16BE(offsets + s * 2);
+    for (let c = start; c <= end && c !== 0xffff; ++c) {
+      const glyph = offset === 0 ? (c + delta) & 0xffff
+        : cmap.readUInt16BE(offsets + s * 2 + offset + (c - start) * 2);
+      if (glyph !== 0) codes.add(c);
+    }
+  }
+  return codes;
+}
+
+// The feature tags of a GSUB or GPOS table.
+function featureTags(table) {
+  const list = table.readUInt16BE(6);
+  const count = table.readUInt16BE(list);
+  return new Set(Array.from({ length: count }, (_, i) => table.toString("latin1", list + 2 + i * 6, list + 6 + i * 6)));
+}
+
+const CODE_POINT_RANGES = [
+  [0x0000], [0x000d], [0x0020, 0x007e], [0x00a0, 0x017f], [0x0192], [0x0218, 0x021b], [0x02bb, 0x02bc], [0x02c6, 0x02d1],
+  [0x02d8, 0x02dd], [0x0300, 0x0308], [0x0327], [0x0329], [0x1e9e], [0x2000, 0x2016], [0x2018, 0x201a], [0x201c, 0x201e],
+  [0x2020, 0x2022], [0x2024, 0x2027], [0x202a], [0x2030], [0x2032, 0x2037], [0x2039, 0x203a], [0x203c, 0x203e], [0x2044],
+  [0x2047, 0x2049], [0x204b], [0x204e], [0x2057], [0x2060], [0x20ac], [0x2116], [0x2122], [0x2190, 0x2199], [0x2212],
+  [0x2215], [0x2260], [0x2264, 0x2265], [0x25b2, 0x25b3], [0x25b6, 0x25b7], [0x25bc, 0x25bd], [0x25c0], [0x2619],
+  [0x2766, 0x2767], [0xfb00, 0xfb06], [0xfeff], [0xfffd],
+];
+const UPRIGHT = CODE_POINT_RANGES.flatMap(([lo, hi = lo]) => Array.from({ length: hi - lo + 1 }, (_, i) => lo + i));
+const ITALIC = [...UPRIGHT.filter((c) => ![0x00b2, 0x00b3, 0x00b9, 0x2027].includes(c)), 0x2017].sort((a, b) => a - b);
+const hex = (codes) => codes.map((c) => "U+" + c.toString(16).toUpperCase().padStart(4, "0")).join(" ");
+
+test("the three fonts are TrueType WOFF2 subsets of EB Garamond 1.003 with the page's names, metrics, characters and features", () => {
+  assert.equal(UPRIGHT.length, 452);
+  assert.equal(ITALIC.length, 449);
   const faces = [
-    ["fonts/EBGaramond-Regular.woff2", "Regular", "EBGaramond-Regular", 400, 985, 324],
-    ["fonts/EBGaramond-Italic.woff2", "Italic", "EBGaramondItalic-Italic", 400, 986, 337],
-    ["fonts/EBGaramond-Bold.woff2", "Bold", "EBGaramond-Bold", 700, 1039, 324],
+    { file: "fonts/EBGaramond-Regular.woff2", style: "Regular", psName: "EBGaramond-Regular", weight: 400, win: [985, 324], glyphs: 847, codes: UPRIGHT },
+    { file: "fonts/EBGaramond-Italic.woff2", style: "Italic", psName: "EBGaramondItalic-Italic", weight: 400, win: [986, 337], glyphs: 835, codes: ITALIC },
+    { file: "fonts/EBGaramond-Bold.woff2", style: "Bold", psName: "EBGaramond-Bold", weight: 700, win: [1039, 324], glyphs: 847, codes: UPRIGHT },
   ];
-  for (const [file, style, psName, weight, winAscent, winDescent] of faces) {
+  for (const face of faces) {
+    const { file } = face;
     const { header, tables } = readWoff2(read(file));
     assert.equal(header.flavor, 0x00010000, file);
     assert.equal(header.metaLength, 0);
@@ -175,16 +234,27 @@ test("the three fonts are TrueType WOFF2 subsets with the page's names and Times
     assert.deepEqual(Object.keys(tables).sort(), ["GDEF", "GPOS", "GSUB", "OS/2", "STAT", "cmap", "gasp", "glyf", "head", "hhea",
       "hmtx", "loca", "maxp", "name", "post", "prep"], file);
 
-    assert.equal(tables.head.data.readUInt16BE(18), 1000);
+    const head = tables.head.data;
+    assert.equal(head.readUInt32BE(4), Math.round(1.003 * 65536), file + ": font revision 1.003");
+    assert.equal(head.readUInt16BE(18), 1000);
+    assert.equal(tables.maxp.data.readUInt16BE(4), face.glyphs, file + ": glyph count");
     const hhea = tables.hhea.data;
     assert.deepEqual([hhea.readInt16BE(4), hhea.readInt16BE(6), hhea.readInt16BE(8)], [891, -216, 42]);
     const os2 = tables["OS/2"].data;
     assert.equal(os2.readUInt16BE(0), 4);
-    assert.equal(os2.readUInt16BE(4), weight);
+    assert.equal(os2.readUInt16BE(4), face.weight);
     assert.ok(os2.readUInt16BE(62) & 0x80, "use-typographic-metrics flag");
     assert.deepEqual([os2.readInt16BE(68), os2.readInt16BE(70), os2.readInt16BE(72)], [891, -216, 42]);
-    assert.deepEqual([os2.readUInt16BE(74), os2.readUInt16BE(76)], [winAscent, winDescent]);
+    assert.deepEqual([os2.readUInt16BE(74), os2.readUInt16BE(76)], face.win, file);
     const name = tables.name.data;
-    assert.deepEqual([nameRecord(name, 1), nameRecord(name, 2), nameRecord(name, 6)], ["EB Garamond", style, psName]);
+    assert.deepEqual([1, 2, 4, 5, 6].map((id) => nameRecord(name, id)),
+      ["EB Garamond", face.style, "EB Garamond " + face.style, "Version 1.003", face.psName], file);
+
+    const mapped = mappedCodePoints(tables.cmap.data);
+    assert.deepEqual(hex(face.codes.filter((c) => !mapped.has(c))), "", file + " lacks listed code points");
+    assert.deepEqual(hex([...mapped].filter((c) => !face.codes.includes(c))), "", file + " maps unlisted code points");
+
+    assert.deepEqual([...featureTags(tables.GSUB.data)].sort(), ["c2sc", "case", "liga", "lnum", "locl", "onum", "pnum", "smcp", "tnum"], file);
+    assert.deepEqual([...featureTags(tables.GPOS.data)].sort(), ["kern", "mark"], file);
   }
 });

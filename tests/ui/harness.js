@@ -1,9 +1,9 @@
-// Test harness for the page: Debian's chromium driven by playwright-core, the page
-// files served from Source/ui/public as the plug-in's provider serves them, and a
-// fake native side that speaks the bridge's wire protocol.
+// Test harness for the page: Debian's chromium driven by playwright-core, every request
+// answered by the plug-in's own page-file provider (the built getUiResource, run as
+// kestrune_ui_provider), and a fake native side that speaks the bridge's wire protocol.
 
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, existsSync, mkdirSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, rmSync, existsSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -16,21 +16,63 @@ export const publicDir = path.join(repoRoot, "Source", "ui", "public");
 export const ORIGIN = "http://juce.backend";
 export const ROOT_URL = ORIGIN + "/";
 
-// The provider's table: exact paths, fixed MIME types; "/" answers the markup.
-export const SERVED_FILES = Object.freeze({
-  "/": ["index.html", "text/html; charset=utf-8"],
-  "/index.html": ["index.html", "text/html; charset=utf-8"],
-  "/css/styles.css": ["css/styles.css", "text/css; charset=utf-8"],
-  "/js/app.js": ["js/app.js", "application/javascript; charset=utf-8"],
-  "/js/i18n.js": ["js/i18n.js", "application/javascript; charset=utf-8"],
-  "/js/juce/index.js": ["js/juce/index.js", "application/javascript; charset=utf-8"],
-  "/js/juce/check_native_interop.js": ["js/juce/check_native_interop.js", "application/javascript; charset=utf-8"],
-  "/img/insects.png": ["img/insects.png", "image/png"],
-  "/css/eb-garamond.css": ["css/eb-garamond.css", "text/css; charset=utf-8"],
-  "/fonts/EBGaramond-Regular.woff2": ["fonts/EBGaramond-Regular.woff2", "font/woff2"],
-  "/fonts/EBGaramond-Italic.woff2": ["fonts/EBGaramond-Italic.woff2", "font/woff2"],
-  "/fonts/EBGaramond-Bold.woff2": ["fonts/EBGaramond-Bold.woff2", "font/woff2"],
-});
+// ctest names the provider tool; run by hand, the one in build/ serves.
+const providerTool = process.env.KESTRUNE_UI_PROVIDER || path.join(repoRoot, "build", "tests", "ui", "kestrune_ui_provider");
+
+// One provider process per browser. Requests are answered in the order they are made.
+function startProvider() {
+  if (!existsSync(providerTool)) throw new Error("page-file provider tool not built: " + providerTool);
+  const child = spawn(providerTool, [], { stdio: ["pipe", "pipe", "inherit"] });
+  const waiting = [];
+  let buffer = Buffer.alloc(0);
+  let failure = null;
+
+  const fail = (error) => {
+    failure = error;
+    for (const w of waiting.splice(0)) w.reject(error);
+  };
+  child.on("error", fail);
+  child.on("exit", (code) => fail(new Error("page-file provider exited with " + code)));
+
+  child.stdout.on("data", (chunk) => {
+    buffer = Buffer.concat([buffer, chunk]);
+    while (waiting.length > 0 && buffer.length > 0) {
+      if (buffer[0] === 0) {
+        buffer = buffer.subarray(1);
+        waiting.shift().resolve(null);
+        continue;
+      }
+      if (buffer.length < 5) return;
+      const mimeLength = buffer.readUInt32LE(1);
+      if (buffer.length < 9 + mimeLength) return;
+      const dataLength = buffer.readUInt32LE(5 + mimeLength);
+      const end = 9 + mimeLength + dataLength;
+      if (buffer.length < end) return;
+      const mimeType = buffer.toString("utf8", 5, 5 + mimeLength);
+      const data = Buffer.from(buffer.subarray(9 + mimeLength, end));
+      buffer = buffer.subarray(end);
+      waiting.shift().resolve({ mimeType, data });
+    }
+  });
+
+  return {
+    // The provider's answer for a request path: { mimeType, data } or null.
+    get(requestPath) {
+      if (failure) return Promise.reject(failure);
+      const bytes = Buffer.from(requestPath, "utf8");
+      const length = Buffer.alloc(4);
+      length.writeUInt32LE(bytes.length);
+      return new Promise((resolve, reject) => {
+        waiting.push({ resolve, reject });
+        child.stdin.write(Buffer.concat([length, bytes]));
+      });
+    },
+    stop() {
+      child.removeAllListeners("exit");
+      child.stdin.end();
+    },
+  };
+}
 
 export const DRAWBAR_IDS = Array.from({ length: 16 }, (_, i) => "partial" + (i + 1));
 export const KNOB_IDS = [
@@ -81,8 +123,15 @@ function installFakeNative(config) {
     __juce__comboBoxes: Object.keys(config.combos),
   };
 
-  const deliver = (eventId, payload) =>
-    setTimeout(() => window.__JUCE__.backend.dispatchNativeEvent(eventId, JSON.stringify(payload)), 0);
+  // Answers and pushes arrive later, as queued events do from the native side.
+  let queued = 0;
+  const deliver = (eventId, payload) => {
+    ++queued;
+    setTimeout(() => {
+      --queued;
+      window.__JUCE__.backend.dispatchNativeEvent(eventId, JSON.stringify(payload));
+    }, 0);
+  };
 
   const answer = (name, params) => {
     if (name === "getUiLanguage") return store.language;
@@ -126,6 +175,7 @@ function installFakeNative(config) {
   window.__fake = {
     log,
     store,
+    queued: () => queued,
     emit: (eventId, payload) => window.__JUCE__.backend.dispatchNativeEvent(eventId, JSON.stringify(payload)),
     clear: () => { log.length = 0; },
     relay: (id) => log.filter((m) => m.eventId === "__juce__slider" + id || m.eventId === "__juce__comboBox" + id).map((m) => m.payload),
@@ -134,6 +184,7 @@ function installFakeNative(config) {
 }
 
 export async function launchBrowser() {
+  const provider = startProvider();
   const executablePath = execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
   const userDataDir = mkdtempSync(path.join(tmpdir(), "kestrune-ui-"));
   const context = await chromium.launchPersistentContext(userDataDir, {
@@ -147,8 +198,10 @@ export async function launchBrowser() {
   });
   return {
     context,
+    provider,
     async close() {
       await context.close();
+      provider.stop();
       rmSync(userDataDir, { recursive: true, force: true });
     },
   };
@@ -184,15 +237,15 @@ export async function openPage(browser, options = {}) {
       await route.abort();
       return;
     }
-    const entry = SERVED_FILES[url.pathname + url.search] ?? null;
-    if (!entry || url.search !== "") {
-      unserved.push(url.pathname);
+    const resource = await browser.provider.get(url.pathname + url.search);
+    if (!resource) {
+      unserved.push(url.pathname + url.search);
       await route.fulfill({ status: 404, body: "" });
       return;
     }
-    let body = readFileSync(path.join(publicDir, entry[0]));
+    let body = resource.data;
     if (override[url.pathname]) body = Buffer.from(override[url.pathname](body.toString("utf8")), "utf8");
-    await route.fulfill({ status: 200, headers: { "content-type": entry[1] }, body });
+    await route.fulfill({ status: 200, headers: { "content-type": resource.mimeType }, body });
   });
 
   // Local storage outlives pages in the shared profile; a fresh page starts without it
@@ -232,5 +285,14 @@ export async function centre(page, selector) {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
 }
 
-// Lets queued native events (answers, relay pushes) arrive.
-export const settle = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 20)));
+// Waits until every answer and push the fake native side has queued has reached the page. What the
+// page does with an answer runs as the answer arrives, so it is done too.
+export const answered = (page) => page.waitForFunction(() => window.__fake.queued() === 0, null, { polling: 5 });
+
+// Waits for the gestures a test expects on a relay to end, counted by their end events.
+export const gesturesEnded = (page, id, count = 1) => page.waitForFunction(([i, n]) =>
+  window.__fake.relay(i).filter((e) => e.eventType === "sliderDragEnded").length >= n, [id, count], { polling: 5 });
+
+// Waits until an element's computed style property has a value (a transition has ended).
+export const styleReaches = (page, selector, property, value) => page.waitForFunction(([s, p, v]) =>
+  getComputedStyle(document.querySelector(s))[p] === v, [selector, property, value], { polling: 5 });

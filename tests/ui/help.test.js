@@ -2,7 +2,7 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openPage, centre, nativeCalls, settle } from "./harness.js";
+import { launchBrowser, openPage, centre, nativeCalls, answered } from "./harness.js";
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -75,7 +75,7 @@ test("a click hides the tip and opens none; leaving and coming back does; Tab op
   await page.mouse.down();
   assert.equal((await tipState(page)).shown, false, "the press hides the tip");
   await page.mouse.up();
-  await settle(page);
+  await answered(page);
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute("data-preset")), "Organ");
   assert.deepEqual(await nativeCalls(page, "applyFactoryPreset"), [["Organ"]]);
   await page.mouse.move(organ.x + 4, organ.y + 1);

@@ -2,7 +2,7 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openPage, centre, nativeCalls, clearLog, settle } from "./harness.js";
+import { launchBrowser, openPage, centre, nativeCalls, clearLog, answered } from "./harness.js";
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -22,7 +22,7 @@ test("a lesson applies its preset, then writes its caption and highlight", async
   assert.deepEqual(await activeLessons(page), []);
 
   await page.click('.tour-btn[data-preset="Sawtooth"]');
-  await settle(page);
+  await answered(page);
   assert.deepEqual(await nativeCalls(page, "applyFactoryPreset"), [["Sawtooth"]]);
   assert.deepEqual(await caption(page), ["label.captionSaw",
     "Sawtooth — every harmonic at 1/k. All overtones falling by 1/k → a bright, buzzy ramp."]);
@@ -30,7 +30,7 @@ test("a lesson applies its preset, then writes its caption and highlight", async
 
   await page.click('.tour-btn[data-preset="Sawtooth"]');
   await page.click('.tour-btn[data-preset="Lo-Fi Bells"]');
-  await settle(page);
+  await answered(page);
   assert.deepEqual(await nativeCalls(page, "applyFactoryPreset"), [["Sawtooth"], ["Sawtooth"], ["Lo-Fi Bells"]]);
   assert.deepEqual(await activeLessons(page), ["Lo-Fi Bells"]);
   await page.evaluate(() => window.__setLanguage("zh-Hans"));
@@ -40,13 +40,13 @@ test("a lesson applies its preset, then writes its caption and highlight", async
   // A name without a writer writes the default caption; without a caption the highlight still moves.
   await page.evaluate(() => document.querySelector('.tour-btn[data-preset="Organ"]').setAttribute("data-preset", "Organ "));
   await page.click('.tour-btn[data-preset="Organ "]');
-  await settle(page);
+  await answered(page);
   assert.deepEqual((await nativeCalls(page, "applyFactoryPreset")).pop(), ["Organ "]);
   assert.equal((await caption(page))[0], "label.captionDefault");
   assert.deepEqual(await activeLessons(page), ["Organ "]);
   await page.evaluate(() => document.getElementById("tourCaption").remove());
   await page.click('.tour-btn[data-preset="Square"]');
-  await settle(page);
+  await answered(page);
   assert.deepEqual(await activeLessons(page), ["Square"]);
   await page.close();
 });
@@ -54,7 +54,7 @@ test("a lesson applies its preset, then writes its caption and highlight", async
 test("a preset call that never settles leaves caption and highlight alone", async () => {
   const { page } = await openPage(browser, { neverSettle: ["applyFactoryPreset"] });
   await page.click('.tour-btn[data-preset="Organ"]');
-  await settle(page);
+  await answered(page);
   assert.deepEqual(await nativeCalls(page, "applyFactoryPreset"), [["Organ"]]);
   assert.equal((await caption(page))[0], "label.captionDefault");
   assert.deepEqual(await activeLessons(page), []);
@@ -119,6 +119,27 @@ test("a click plays a note at velocity 0.8 and a slide plays each key entered", 
   await page.close();
 });
 
+test("only the primary button plays a key: another button's release may never come", async () => {
+  const { page } = await openPage(browser);
+  await clearLog(page);
+  const c4 = await centre(page, '.key[data-note="60"]');
+  const d4 = await centre(page, '.key[data-note="62"]');
+  await page.mouse.move(c4.x, c4.box.y + c4.box.height - 10);
+  await page.mouse.down({ button: "right" }); // a context menu would take the release
+  assert.deepEqual(await activeKeys(page), []);
+  await page.mouse.up({ button: "right" });
+  await page.mouse.move(d4.x, d4.box.y + d4.box.height - 10, { steps: 3 });
+  await page.mouse.down({ button: "middle" });
+  assert.deepEqual(await activeKeys(page), []);
+  await page.mouse.up({ button: "middle" });
+  assert.deepEqual(await midi(page), []);
+
+  await page.mouse.down();
+  await page.mouse.up();
+  assert.deepEqual(await midi(page), [[62, true, 0.8], [62, false, 0]]);
+  await page.close();
+});
+
 test("computer keys play with Shift, not with Ctrl, Alt or Meta, once per press whatever the repeat", async () => {
   const { page } = await openPage(browser);
   await page.evaluate(() => {
@@ -135,7 +156,7 @@ test("computer keys play with Shift, not with Ctrl, Alt or Meta, once per press 
   for (const chord of ["Control+a", "Alt+s", "Meta+d"]) await page.keyboard.press(chord);
   await page.keyboard.press("q");
   await page.keyboard.press("k");
-  await settle(page);
+  await answered(page);
 
   assert.deepEqual(await midi(page), [[60, true, 0.8], [60, false, 0], [60, true, 0.8], [60, false, 0], [72, true, 0.8], [72, false, 0]]);
   const prevented = await page.evaluate(() => window.__prevented);

@@ -1,32 +1,44 @@
 #!/usr/bin/python3
-"""Builds the page's three EB Garamond WOFF2 subsets from Debian's fonts-ebgaramond.
+"""Builds the page's three EB Garamond WOFF2 subsets from the family's static TrueType
+instances at font version 1.003 (npm package @expo-google-fonts/eb-garamond, pinned in
+package.json and installed by scripts/install-node-deps).
 
-The Debian package ships the family as CFF-flavoured OpenType; the page wants
-TrueType outlines, so the curves are converted to quadratic splines here, the
-fonts are subset to the page's character set and layout features, renamed, and
-given the vertical metrics of Times New Roman so their line boxes match it.
+Each face is subset to the page's character set and layout features, renamed, and
+given the vertical metrics of Times New Roman so that its line boxes match it. The
+build stops with an error, writing nothing, when a source lacks a wanted code point,
+a wanted feature or a table, or is not version 1.003.
 
 Usage: tools/assets/make-fonts.py [output-folder]   (default: Source/ui/public/fonts)
-Needs: fonts-ebgaramond, python3-fonttools, python3-brotli.
+Needs: python3-fonttools, python3-brotli (tools/assets/debian-packages.txt), Node's npm.
 """
+import io
+import json
 import os
+import subprocess
 import sys
 
-from fontTools.ttLib import TTFont, newTable
-from fontTools.ttLib.tables._g_l_y_f import Glyph
-from fontTools.ttLib.tables import ttProgram
-from fontTools.pens.cu2quPen import Cu2QuPen
-from fontTools.pens.ttGlyphPen import TTGlyphPen
-from fontTools.otlLib.builder import buildStatTable
+from fontTools.ttLib import TTFont
 from fontTools import subset
 
-SOURCE_DIR = "/usr/share/fonts/opentype/ebgaramond"
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
+PACKAGE = "@expo-google-fonts/eb-garamond"
+PACKAGE_DIR = os.path.join(REPO, "node_modules", *PACKAGE.split("/"))
+FONT_REVISION = "1.003"
 
-# (source file, style, PostScript name, weight, win ascent, win descent)
+
+class Face:
+    def __init__(self, source, style, ps_name, weight, win_ascent, win_descent, out_name):
+        self.source, self.style, self.ps_name, self.weight = source, style, ps_name, weight
+        self.win_ascent, self.win_descent, self.out_name = win_ascent, win_descent, out_name
+
+
 FACES = [
-    ("EBGaramond12-Regular.otf", "Regular", "EBGaramond-Regular", 400, 985, 324, "EBGaramond-Regular.woff2"),
-    ("EBGaramond12-Italic.otf", "Italic", "EBGaramondItalic-Italic", 400, 986, 337, "EBGaramond-Italic.woff2"),
-    ("EBGaramond12-Bold.otf", "Bold", "EBGaramond-Bold", 700, 1039, 324, "EBGaramond-Bold.woff2"),
+    Face("400Regular/EBGaramond_400Regular.ttf", "Regular", "EBGaramond-Regular", 400, 985, 324,
+         "EBGaramond-Regular.woff2"),
+    Face("400Regular_Italic/EBGaramond_400Regular_Italic.ttf", "Italic", "EBGaramondItalic-Italic", 400, 986, 337,
+         "EBGaramond-Italic.woff2"),
+    Face("700Bold/EBGaramond_700Bold.ttf", "Bold", "EBGaramond-Bold", 700, 1039, 324, "EBGaramond-Bold.woff2"),
 ]
 
 RANGES = [
@@ -46,171 +58,148 @@ UPRIGHT_CODE_POINTS = sorted({c for lo, hi in RANGES for c in range(lo, hi + 1)}
 ITALIC_CODE_POINTS = sorted((set(UPRIGHT_CODE_POINTS) - {0x00B2, 0x00B3, 0x00B9, 0x2027}) | {0x2017})
 
 FEATURES = ["c2sc", "case", "liga", "lnum", "locl", "onum", "pnum", "smcp", "tnum", "kern", "mark"]
+TABLES = ["GDEF", "GPOS", "GSUB", "OS/2", "STAT", "cmap", "gasp", "glyf", "head", "hhea", "hmtx", "loca", "maxp",
+          "name", "post", "prep"]
 
 ASCENDER, DESCENDER, LINE_GAP = 891, -216, 42
 USE_TYPO_METRICS = 1 << 7
 
 
+class BuildError(Exception):
+    pass
+
+
+def ensure_source_package():
+    """Installs the pinned npm packages when the font package is missing."""
+    if not os.path.isdir(PACKAGE_DIR):
+        subprocess.run([os.path.join(REPO, "scripts", "install-node-deps")], check=True)
+    with open(os.path.join(REPO, "package.json"), encoding="utf-8") as f:
+        pinned = json.load(f)["devDependencies"][PACKAGE]
+    with open(os.path.join(PACKAGE_DIR, "package.json"), encoding="utf-8") as f:
+        installed = json.load(f)["version"]
+    if installed != pinned:
+        raise BuildError("%s %s is installed, package.json pins %s: run scripts/install-node-deps"
+                         % (PACKAGE, installed, pinned))
+
+
+def check_source(face, font, code_points):
+    revision = "%.3f" % font["head"].fontRevision
+    if revision != FONT_REVISION:
+        raise BuildError("%s: font revision %s, wanted %s" % (face.source, revision, FONT_REVISION))
+    cmap = font.getBestCmap()
+    missing = [c for c in code_points if c not in cmap]
+    if missing:
+        raise BuildError("%s lacks %d wanted code points: %s"
+                         % (face.source, len(missing), " ".join("U+%04X" % c for c in missing)))
+    features = {r.FeatureTag for t in ("GSUB", "GPOS") if t in font for r in font[t].table.FeatureList.FeatureRecord}
+    absent = sorted(set(FEATURES) - features)
+    if absent:
+        raise BuildError("%s lacks the layout features %s" % (face.source, " ".join(absent)))
+
+
 def subset_font(font, code_points):
     options = subset.Options()
     options.layout_features = FEATURES
-    options.name_IDs = [0, 1, 2, 3, 4, 5, 6]
+    # The licence description and its address stay with the font (OFL).
+    options.name_IDs = [0, 1, 2, 3, 4, 5, 6, 13, 14]
     options.name_languages = [0x409]
     options.notdef_outline = True
-    options.hinting = False
-    options.glyph_names = True
-    options.drop_tables += ["FFTM"]
+    options.glyph_names = False
+    options.hinting = True  # keeps the gasp and prep tables of the source
+    options.drop_tables += ["DSIG"]
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=code_points)
     subsetter.subset(font)
 
 
-def cff_to_glyf(font):
-    """Replaces the CFF outlines by quadratic TrueType glyphs."""
-    glyph_set = font.getGlyphSet()
-    order = font.getGlyphOrder()
-    glyphs = {}
-    for name in order:
-        pen = TTGlyphPen(glyph_set)
-        glyph_set[name].draw(Cu2QuPen(pen, max_err=1.0, reverse_direction=True))
-        glyphs[name] = pen.glyph()
-
-    glyf = newTable("glyf")
-    glyf.glyphOrder = order
-    glyf.glyphs = glyphs
-    font["glyf"] = glyf
-    font["loca"] = newTable("loca")
-    del font["CFF "]
-
-    maxp = font["maxp"]
-    maxp.tableVersion = 0x00010000
-    for field in ("maxZones", "maxTwilightPoints", "maxStorage", "maxFunctionDefs", "maxInstructionDefs",
-                  "maxStackElements", "maxSizeOfInstructions", "maxComponentElements", "maxComponentDepth"):
-        setattr(maxp, field, 0)
-    maxp.maxZones = 1
-    maxp.maxPoints = maxp.maxContours = maxp.maxCompositePoints = maxp.maxCompositeContours = 0
-
-    font["head"].glyphDataFormat = 0
-    font["head"].indexToLocFormat = 0
-    font["post"].formatType = 2.0
-    font["post"].extraNames = []
-    font["post"].mapping = {}
-    font.sfntVersion = "\x00\x01\x00\x00"
-
-    # Smooth rendering at every size (the outlines carry no hints), and drop-out
-    # control so thin serifs survive at small sizes.
-    gasp = newTable("gasp")
-    gasp.version = 1
-    gasp.gaspRange = {0xFFFF: 0x000F}
-    font["gasp"] = gasp
-    prep = newTable("prep")
-    prep.program = ttProgram.Program()
-    prep.program.fromAssembly(["PUSHW[ ]", "511", "SCANCTRL[ ]", "PUSHB[ ]", "4", "SCANTYPE[ ]"])
-    font["prep"] = prep
-
-
-def add_control_glyphs(font):
-    """Maps U+0000 and U+000D, which the source lacks, to empty glyphs (CR as wide as a space)."""
-    glyf, hmtx = font["glyf"], font["hmtx"]
-    cmap = font.getBestCmap()
-    space_width = hmtx[cmap[0x20]][0]
-    order = list(font.getGlyphOrder())
-    for code, glyph_name, width in ((0x0000, "uni0000", 0), (0x000D, "nonmarkingreturn", space_width)):
-        if code in cmap:
-            continue
-        if glyph_name not in order:
-            order.append(glyph_name)
-            glyf.glyphs[glyph_name] = Glyph()
-            hmtx[glyph_name] = (width, 0)
-        for table in font["cmap"].tables:
-            if table.isUnicode():
-                table.cmap[code] = glyph_name
-    font.setGlyphOrder(order)
-    glyf.glyphOrder = order
-
-
-def ensure_gdef(font):
-    """Gives a face whose source carries no glyph classes a GDEF that marks every glyph as a base."""
-    if "GDEF" in font:
-        return
-    from fontTools.ttLib.tables import otTables
-    gdef = otTables.GDEF()
-    gdef.Version = 0x00010000
-    gdef.GlyphClassDef = otTables.GlyphClassDef()
-    gdef.GlyphClassDef.classDefs = {name: 1 for name in font.getGlyphOrder() if name != ".notdef"}
-    gdef.AttachList = gdef.LigCaretList = gdef.MarkAttachClassDef = None
-    table = newTable("GDEF")
-    table.table = gdef
-    font["GDEF"] = table
-
-
-def set_names(font, style, ps_name, version):
+def set_names(font, face):
     name = font["name"]
-    family = "EB Garamond"
-    full = family + " " + style
-    keep = {0: None, 1: family, 2: style, 3: version + ";" + ps_name, 4: full, 5: version, 6: ps_name}
-    copyright_line = name.getDebugName(0) or "Copyright 2010-2012 Georg Duffner (http://www.georgduffner.at)"
-    name.names = []
-    for name_id, text in keep.items():
-        name.setName(copyright_line if name_id == 0 else text, name_id, 3, 1, 0x409)
+    unique_id = name.getDebugName(3).split(";")[:-1] + [face.ps_name]
+    names = {1: "EB Garamond", 2: face.style, 3: ";".join(unique_id), 4: "EB Garamond " + face.style, 6: face.ps_name}
+    for name_id, text in names.items():
+        name.setName(text, name_id, 3, 1, 0x409)
+    # Only the Windows Unicode records: the page's engines read those.
+    name.names = [n for n in name.names if (n.platformID, n.platEncID, n.langID) == (3, 1, 0x409)]
 
 
-def set_metrics(font, weight, win_ascent, win_descent):
+def set_metrics(font, face):
     hhea = font["hhea"]
     hhea.ascent, hhea.descent, hhea.lineGap = ASCENDER, DESCENDER, LINE_GAP
     os2 = font["OS/2"]
     os2.version = 4
     os2.sTypoAscender, os2.sTypoDescender, os2.sTypoLineGap = ASCENDER, DESCENDER, LINE_GAP
-    os2.usWinAscent, os2.usWinDescent = win_ascent, win_descent
-    os2.usWeightClass = weight
+    os2.usWinAscent, os2.usWinDescent = face.win_ascent, face.win_descent
+    os2.usWeightClass = face.weight
     os2.fsSelection |= USE_TYPO_METRICS
 
 
-def add_stat(font, style, weight):
-    italic = style == "Italic"
-    buildStatTable(font, [
-        {"tag": "wght", "name": "Weight",
-         "values": [{"value": weight, "name": "Bold" if weight == 700 else "Regular",
-                     "flags": 0 if weight == 700 else 0x2, **({"linkedValue": 700} if weight == 400 else {})}]},
-        {"tag": "ital", "name": "Italic",
-         "values": [{"value": 1 if italic else 0, "name": "Italic" if italic else "Roman",
-                     "flags": 0 if italic else 0x2, **({} if italic else {"linkedValue": 1})}]},
-    ])
+def check_result(face, path, code_points):
+    font = TTFont(path)
+    cmap = set(font.getBestCmap())
+    missing = sorted(set(code_points) - cmap)
+    extra = sorted(cmap - set(code_points))
+    if missing or extra:
+        raise BuildError("%s: missing %s, unwanted %s" % (face.out_name, missing, extra))
+    tables = sorted(t for t in font.keys() if t != "GlyphOrder")
+    if tables != sorted(TABLES):
+        raise BuildError("%s: tables %s, wanted %s" % (face.out_name, tables, sorted(TABLES)))
+    features = sorted({r.FeatureTag for t in ("GSUB", "GPOS") for r in font[t].table.FeatureList.FeatureRecord})
+    if features != sorted(FEATURES):
+        raise BuildError("%s: features %s, wanted %s" % (face.out_name, features, sorted(FEATURES)))
+    # Windows clips what lies beyond its ascent and descent.
+    head = font["head"]
+    if head.yMax > face.win_ascent or -head.yMin > face.win_descent:
+        raise BuildError("%s: glyphs reach %d / %d beyond the Windows metrics %d / %d"
+                         % (face.out_name, head.yMax, head.yMin, face.win_ascent, face.win_descent))
+    font.flavor = None
+    raw = io.BytesIO()
+    font.save(raw)
+    return len(font.getGlyphOrder()), len(cmap), len(raw.getvalue())
 
 
 def build(out_dir):
+    """Builds all three faces or, on any failure, none."""
+    ensure_source_package()
     os.makedirs(out_dir, exist_ok=True)
-    for source, style, ps_name, weight, win_ascent, win_descent, out_name in FACES:
-        font = TTFont(os.path.join(SOURCE_DIR, source))
-        version = "Version %.3f" % font["head"].fontRevision
-        code_points = ITALIC_CODE_POINTS if style == "Italic" else UPRIGHT_CODE_POINTS
-        available = set(font.getBestCmap()) | {0x0000, 0x000D}
-        missing = [c for c in code_points if c not in available]
+    built = []
+    try:
+        for face in FACES:
+            built.append(build_face(face, out_dir))
+    except BaseException:
+        for part, _ in built:
+            os.remove(part)
+        raise
+    for part, final in built:
+        os.replace(part, final)
 
-        subset_font(font, code_points)
-        cff_to_glyf(font)
-        add_control_glyphs(font)
-        ensure_gdef(font)
-        set_names(font, style, ps_name, version)
-        set_metrics(font, weight, win_ascent, win_descent)
-        add_stat(font, style, weight)
 
-        font.flavor = "woff2"
-        path = os.path.join(out_dir, out_name)
-        font.save(path)
+def build_face(face, out_dir):
+    """Writes one face beside its final name and returns (written path, final path)."""
+    # The source's own timestamp keeps the output the same from one build to the next.
+    font = TTFont(os.path.join(PACKAGE_DIR, face.source), recalcTimestamp=False)
+    code_points = ITALIC_CODE_POINTS if face.style == "Italic" else UPRIGHT_CODE_POINTS
+    check_source(face, font, code_points)
 
-        check = TTFont(path)
-        features = sorted({r.FeatureTag for t in ("GSUB", "GPOS") if t in check
-                           for r in check[t].table.FeatureList.FeatureRecord})
-        print("%s: %d glyphs, %d code points (%d of the wanted set missing in the source), tables %s, features %s, %d bytes"
-              % (out_name, len(check.getGlyphOrder()), len(check.getBestCmap()), len(missing),
-                 " ".join(sorted(t for t in check.keys() if t != "GlyphOrder")), " ".join(features),
-                 os.path.getsize(path)))
-        if missing:
-            print("  missing: " + " ".join("U+%04X" % c for c in missing))
+    subset_font(font, code_points)
+    set_names(font, face)
+    set_metrics(font, face)
+
+    font.flavor = "woff2"
+    path = os.path.join(out_dir, face.out_name + ".part")
+    font.save(path)
+    try:
+        glyphs, mapped, raw_size = check_result(face, path, code_points)
+    except BuildError:
+        os.remove(path)
+        raise
+    print("%s: %d glyphs, %d code points, %d bytes as TrueType, %d bytes as WOFF2"
+          % (face.out_name, glyphs, mapped, raw_size, os.path.getsize(path)))
+    return path, os.path.join(out_dir, face.out_name)
 
 
 if __name__ == "__main__":
-    here = os.path.dirname(os.path.abspath(__file__))
-    default_out = os.path.join(here, "..", "..", "Source", "ui", "public", "fonts")
-    build(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else default_out))
+    default_out = os.path.join(REPO, "Source", "ui", "public", "fonts")
+    try:
+        build(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else default_out))
+    except BuildError as error:
+        sys.exit("make-fonts: " + str(error))

@@ -96,6 +96,7 @@ function buildDrawbars() {
     track.className = "drawbar";
     track.id = "drawbar-" + id;
     track.setAttribute("role", "slider");
+    track.setAttribute("aria-orientation", "vertical");
     track.setAttribute("tabindex", "0");
     track.setAttribute("data-i18n-aria", id);
 
@@ -139,8 +140,9 @@ function arrowDelta(key, step) {
   return 0;
 }
 
-// Drag plumbing shared by drawbars and knobs: one gesture per press, ended
-// exactly once by a release or cancel that reaches the window.
+// Drag plumbing shared by drawbars and knobs: one gesture per press of the primary
+// button (or a touch or pen contact), ended exactly once by a release or cancel that
+// reaches the window.
 function bindDrag(element, state, onPress, onMove) {
   let dragging = false;
 
@@ -160,6 +162,7 @@ function bindDrag(element, state, onPress, onMove) {
   };
 
   element.addEventListener("pointerdown", (e) => {
+    if (e.button !== 0) return;
     e.preventDefault();
     if (dragging) return;
     dragging = true;
@@ -895,7 +898,9 @@ function setupKeyboard() {
   requestAnimationFrame(positionBlacks);
   window.addEventListener("resize", positionBlacks);
 
+  // Only the primary button plays: a context menu may take the release of any other.
   keyboard.addEventListener("pointerdown", (e) => {
+    if (e.button !== 0) return;
     const note = keyNoteOf(keyboard, e.target);
     if (note === null) return;
     // Touch input captures the pointer implicitly; release it so a finger can glide too.
