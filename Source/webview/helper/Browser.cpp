@@ -83,10 +83,17 @@ std::string reportEvaluation (std::int64_t id, GObject* source, GAsyncResult* re
     }
     else
     {
+        auto* context = jsc_value_get_context (value);
         if (auto* json = jsc_value_to_json (value, 0))
         {
             resultJson = json;
             g_free (json);
+        }
+        else if (auto* exception = jsc_context_get_exception (context))
+        {
+            // Not undefined, but a value JSON cannot write (too deep, cyclic, a BigInt).
+            fail (jsc_exception_get_message (exception));
+            jsc_context_clear_exception (context);
         }
         g_object_unref (value);
 

@@ -29,8 +29,9 @@ juce::File userDataHome()
 
 juce::Array<juce::File> sharedTemporaryDirectories()
 {
-    return { juce::File ("/tmp"), juce::File ("/var/tmp"), juce::File ("/dev/shm"),
-             juce::File::getSpecialLocation (juce::File::tempDirectory) };
+    // The framework's first: it may lie inside one of the others.
+    return { juce::File::getSpecialLocation (juce::File::tempDirectory), juce::File ("/tmp"), juce::File ("/var/tmp"),
+             juce::File ("/dev/shm") };
 }
 
 bool isOwnedPrivateFolder (const char* path, bool narrowPermissions)
@@ -50,6 +51,9 @@ juce::File resolveBrowserDataFolder (const juce::File& requested)
     const auto home = userDataHome();
     if (requested == juce::File())
         return home == juce::File() ? juce::File() : home.getChildFile (defaultFolderName);
+
+    if (home != juce::File() && requested.isAChildOf (home))
+        return requested;
 
     for (const auto& temporary : sharedTemporaryDirectories())
         if (requested.isAChildOf (temporary))

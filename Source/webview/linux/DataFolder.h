@@ -11,7 +11,8 @@ namespace kestrune::web
 // directory, which is /tmp unless TMPDIR says otherwise): such a folder moves, with its path below
 // the temporary directory, into the user's own data directory, $XDG_DATA_HOME or else
 // ~/.local/share. So the Windows form, a folder "Kestrune_WebView" in the temporary directory,
-// becomes ~/.local/share/Kestrune_WebView. No folder given means "kestrune-webview" there.
+// becomes ~/.local/share/Kestrune_WebView. No folder given means "kestrune-webview" there. A folder
+// inside the data directory stays where it is, wherever that directory is.
 // Returns an empty File when the user has no home to keep data in.
 juce::File resolveBrowserDataFolder (const juce::File& requested);
 

@@ -77,6 +77,7 @@ TEST_F (BrowserDataFolder, AFolderInASharedTemporaryDirectoryMovesToTheUsersData
                            Case { juce::File ("/var/tmp/a/b"), dataHome.getChildFile ("a/b") },
                            Case { juce::File ("/dev/shm/x"), dataHome.getChildFile ("x") },
                            Case { juce::File(), dataHome.getChildFile ("kestrune-webview") },
+                           Case { dataHome.getChildFile ("own"), dataHome.getChildFile ("own") },
                            Case { juce::File ("/srv/webview-data"), juce::File ("/srv/webview-data") } })
         EXPECT_EQ (resolveBrowserDataFolder (c.requested).getFullPathName(), c.expected.getFullPathName())
             << c.requested.getFullPathName();
