@@ -227,7 +227,8 @@ private:
 
         for (int i = 0; i < 4; ++i)
         {
-            const auto digit = juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (text[position++]));
+            const auto digit =
+                juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (text[position++]));
             if (digit < 0)
                 return false;
             unit = (unit << 4) | static_cast<std::uint32_t> (digit);
@@ -301,7 +302,8 @@ private:
         if (isInteger)
         {
             juce::int64 integer = 0;
-            if (const auto result = std::from_chars (first, last, integer); result.ec == std::errc() && result.ptr == last)
+            if (const auto result = std::from_chars (first, last, integer);
+                result.ec == std::errc() && result.ptr == last)
             {
                 if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
                     value = static_cast<int> (integer);
@@ -318,7 +320,8 @@ private:
         if (result.ec == std::errc::result_out_of_range)
         {
             // Too large is infinite (written back as null), too small is zero.
-            const auto exponent = std::string_view (first, static_cast<std::size_t> (last - first)).find_first_of ("eE");
+            const auto exponent =
+                std::string_view (first, static_cast<std::size_t> (last - first)).find_first_of ("eE");
             const bool tiny = exponent != std::string_view::npos && first[exponent + 1] == '-';
             number = tiny ? 0.0 : std::numeric_limits<double>::infinity();
             if (*first == '-')

@@ -57,12 +57,26 @@ TEST (UntrustedJson, RefusesWhatIsNotJsonOrExceedsALimit)
     EXPECT_TRUE (parseUntrustedJson (keys (pageJsonLimits.maxObjectMembers)).has_value());
     EXPECT_TRUE (parseUntrustedJson ("\"" + juce::String::repeatedString ("x", 1000000) + "\"").has_value());
 
-    for (const auto& text :
-         { nested (pageJsonLimits.maxDepth + 1), nested (100000), keys (pageJsonLimits.maxObjectMembers + 1),
-           "\"" + juce::String::repeatedString ("x", 1100000) + "\"", juce::String (""), juce::String ("[1,]"),
-           juce::String ("{\"a\" 1}"), juce::String ("{\"\":1}"), juce::String ("{a:1}"), juce::String ("['a']"),
-           juce::String ("01"), juce::String ("1."), juce::String (".5"), juce::String ("+1"), juce::String ("1e"),
-           juce::String ("\"a\\x\""), juce::String ("\"\\u12\""), juce::String ("\"tab\there\""),
-           juce::String ("[1] [2]"), juce::String ("nul"), juce::String ("[") })
+    for (const auto& text : { nested (pageJsonLimits.maxDepth + 1),
+                              nested (100000),
+                              keys (pageJsonLimits.maxObjectMembers + 1),
+                              "\"" + juce::String::repeatedString ("x", 1100000) + "\"",
+                              juce::String (""),
+                              juce::String ("[1,]"),
+                              juce::String ("{\"a\" 1}"),
+                              juce::String ("{\"\":1}"),
+                              juce::String ("{a:1}"),
+                              juce::String ("['a']"),
+                              juce::String ("01"),
+                              juce::String ("1."),
+                              juce::String (".5"),
+                              juce::String ("+1"),
+                              juce::String ("1e"),
+                              juce::String ("\"a\\x\""),
+                              juce::String ("\"\\u12\""),
+                              juce::String ("\"tab\there\""),
+                              juce::String ("[1] [2]"),
+                              juce::String ("nul"),
+                              juce::String ("[") })
         EXPECT_FALSE (parseUntrustedJson (text).has_value()) << text.substring (0, 60);
 }

@@ -321,19 +321,19 @@ TEST (WebBrowserComponent, BrowserLossAndNoBackend)
 TEST (WebBrowserComponent, HostilePageMessagesAreDroppedWithoutEffect)
 {
     int pings = 0, calls = 0;
-    Browser browser (Options()
-                         .withNativeIntegrationEnabled()
-                         .withEventListener ("ping", [&] (const juce::var&) { ++pings; })
-                         .withNativeFunction ("f",
-                                              [&] (const juce::Array<juce::var>&, Options::NativeFunctionCompletion done)
-                                              {
-                                                  ++calls;
-                                                  done ({});
-                                              }));
+    Browser browser (
+        Options()
+            .withNativeIntegrationEnabled()
+            .withEventListener ("ping", [&] (const juce::var&) { ++pings; })
+            .withNativeFunction ("f",
+                                 [&] (const juce::Array<juce::var>&, Options::NativeFunctionCompletion done)
+                                 {
+                                     ++calls;
+                                     done ({});
+                                 }));
 
     const auto repeated = [] (const char* text, int times) { return juce::String::repeatedString (text, times); };
-    const auto ping = [] (const juce::String& payload)
-    { return R"({"eventId":"ping","payload":)" + payload + "}"; };
+    const auto ping = [] (const juce::String& payload) { return R"({"eventId":"ping","payload":)" + payload + "}"; };
     const auto invoke = [] (const juce::String& params)
     { return R"({"eventId":"__juce__invoke","payload":{"name":"f","resultId":1,"params":)" + params + "}}"; };
 
@@ -344,21 +344,24 @@ TEST (WebBrowserComponent, HostilePageMessagesAreDroppedWithoutEffect)
     };
 
     // The first two ended the process with a stack overflow in the framework's JSON reader.
-    for (const auto& c : { Case { "arrays nested 100,000 deep", ping (repeated ("[", 100000) + repeated ("]", 100000)) },
-                           Case { "objects nested 100,000 deep",
-                                  invoke (repeated (R"({"a":)", 100000) + "0" + repeated ("}", 100000)) },
-                           Case { "nesting one level too deep", ping (repeated ("[", 64) + repeated ("]", 64)) },
-                           Case { "a string over 1 MiB", ping ("\"" + repeated ("x", 1100000) + "\"") },
-                           Case { "20,000 distinct keys", ping ("{" + [&]
-                                                                {
-                                                                    juce::StringArray members;
-                                                                    for (int i = 0; i < 20000; ++i)
-                                                                        members.add ("\"key" + juce::String (i) + "\":0");
-                                                                    return members.joinIntoString (",");
-                                                                }() + "}") },
-                           Case { "single-quoted names", "{'eventId':'ping','payload':1}" },
-                           Case { "text after the object", ping ("1") + "]]]" },
-                           Case { "an unterminated string", R"({"eventId":"ping","payload":"abc)" } })
+    for (const auto& c :
+         { Case { "arrays nested 100,000 deep", ping (repeated ("[", 100000) + repeated ("]", 100000)) },
+           Case { "objects nested 100,000 deep",
+                  invoke (repeated (R"({"a":)", 100000) + "0" + repeated ("}", 100000)) },
+           Case { "nesting one level too deep", ping (repeated ("[", 64) + repeated ("]", 64)) },
+           Case { "a string over 1 MiB", ping ("\"" + repeated ("x", 1100000) + "\"") },
+           Case { "20,000 distinct keys", ping ("{" +
+                                                [&]
+                                                {
+                                                    juce::StringArray members;
+                                                    for (int i = 0; i < 20000; ++i)
+                                                        members.add ("\"key" + juce::String (i) + "\":0");
+                                                    return members.joinIntoString (",");
+                                                }() +
+                                                "}") },
+           Case { "single-quoted names", "{'eventId':'ping','payload':1}" },
+           Case { "text after the object", ping ("1") + "]]]" },
+           Case { "an unterminated string", R"({"eventId":"ping","payload":"abc)" } })
     {
         browser.record.client->transportReceivedPageMessage (c.message, "juce://juce.backend");
         EXPECT_EQ (pings + calls, 0) << c.what;

@@ -271,7 +271,8 @@ void HelperTransport::handleFrame (const juce::var& body, const std::vector<std:
         else if (! data.empty())
         {
             // Any JSON value, not only objects and arrays; written by the page, so read with limits.
-            auto value = parseUntrustedJson (std::string_view (reinterpret_cast<const char*> (data.data()), data.size()));
+            auto value =
+                parseUntrustedJson (std::string_view (reinterpret_cast<const char*> (data.data()), data.size()));
             if (value.has_value())
                 result.value = std::move (*value);
             else
@@ -301,11 +302,10 @@ void HelperTransport::handleResourceRequest (const juce::var& body)
         resource = client->transportRequestsResource (body["path"].toString());
 
     // A resource too large for the wire is answered as a missing one: every request gets an answer.
-    if (! resource.has_value() ||
-        ! send (makeCommand ("resource", { { "requestId", body["requestId"] },
-                                           { "status", 200 },
-                                           { "mimeType", resource->mimeType } }),
-                resource->data.data(), resource->data.size()))
+    if (! resource.has_value() || ! send (makeCommand ("resource", { { "requestId", body["requestId"] },
+                                                                     { "status", 200 },
+                                                                     { "mimeType", resource->mimeType } }),
+                                          resource->data.data(), resource->data.size()))
         send (makeCommand ("resource", { { "requestId", body["requestId"] }, { "status", 404 } }));
 }
 

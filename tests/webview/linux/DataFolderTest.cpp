@@ -72,13 +72,14 @@ TEST_F (BrowserDataFolder, AFolderInASharedTemporaryDirectoryMovesToTheUsersData
     };
 
     // The editor's folder, as the Windows form names it, comes first.
-    for (const auto& c : { Case { temporary.getChildFile ("Kestrune_WebView"), dataHome.getChildFile ("Kestrune_WebView") },
-                           Case { juce::File ("/tmp/Kestrune_WebView"), dataHome.getChildFile ("Kestrune_WebView") },
-                           Case { juce::File ("/var/tmp/a/b"), dataHome.getChildFile ("a/b") },
-                           Case { juce::File ("/dev/shm/x"), dataHome.getChildFile ("x") },
-                           Case { juce::File(), dataHome.getChildFile ("kestrune-webview") },
-                           Case { dataHome.getChildFile ("own"), dataHome.getChildFile ("own") },
-                           Case { juce::File ("/srv/webview-data"), juce::File ("/srv/webview-data") } })
+    for (const auto& c :
+         { Case { temporary.getChildFile ("Kestrune_WebView"), dataHome.getChildFile ("Kestrune_WebView") },
+           Case { juce::File ("/tmp/Kestrune_WebView"), dataHome.getChildFile ("Kestrune_WebView") },
+           Case { juce::File ("/var/tmp/a/b"), dataHome.getChildFile ("a/b") },
+           Case { juce::File ("/dev/shm/x"), dataHome.getChildFile ("x") },
+           Case { juce::File(), dataHome.getChildFile ("kestrune-webview") },
+           Case { dataHome.getChildFile ("own"), dataHome.getChildFile ("own") },
+           Case { juce::File ("/srv/webview-data"), juce::File ("/srv/webview-data") } })
         EXPECT_EQ (resolveBrowserDataFolder (c.requested).getFullPathName(), c.expected.getFullPathName())
             << c.requested.getFullPathName();
 

@@ -226,7 +226,8 @@ TEST_F (HelperTransportE2e, ThePageReachesNothingButItsOwnFiles)
     }
 
     // Nothing else; a beacon is sent in the background, so only the server can tell.
-    for (const auto* outsideRequest : { "fetch", "xhr", "image", "script", "webSocket", "eventSource", "workerFetch", "file" })
+    for (const auto* outsideRequest :
+         { "fetch", "xhr", "image", "script", "webSocket", "eventSource", "workerFetch", "file" })
         EXPECT_FALSE (static_cast<bool> (results[outsideRequest]["ok"]))
             << outsideRequest << ": " << results[outsideRequest]["value"].toString();
     EXPECT_EQ (outside.getConnectionCount(), 0);
