@@ -225,9 +225,9 @@ TEST_F (HelperTransportE2e, ThePageReachesNothingButItsOwnFiles)
         EXPECT_EQ (results[own]["value"].toString(), "served from memory\n") << own;
     }
 
-    // Nothing else; a beacon is sent in the background, so only the server can tell.
+    // Nothing else; beacons, frames, style sheets and fonts fail silently, so only the server can tell.
     for (const auto* outsideRequest :
-         { "fetch", "xhr", "image", "script", "webSocket", "eventSource", "workerFetch", "file" })
+         { "fetch", "xhr", "image", "script", "webSocket", "eventSource", "workerFetch", "blobWorkerFetch", "file" })
         EXPECT_FALSE (static_cast<bool> (results[outsideRequest]["ok"]))
             << outsideRequest << ": " << results[outsideRequest]["value"].toString();
     EXPECT_EQ (outside.getConnectionCount(), 0);

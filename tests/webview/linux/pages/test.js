@@ -34,9 +34,13 @@ const settled = (promise) =>
     (value) => ({ ok: true, value: String(value) }),
     (error) => ({ ok: false, error: String(error) }),
   );
-const fromWorker = (url) =>
+const workerSource = `self.onmessage = async (event) => {
+  try { self.postMessage({ ok: true, text: await (await fetch(event.data)).text() }); }
+  catch (error) { self.postMessage({ ok: false, error: String(error) }); }
+};`;
+const fromWorker = (url, script = "worker.js") =>
   new Promise((resolve, fail) => {
-    const worker = new Worker("worker.js");
+    const worker = new Worker(script);
     worker.onmessage = (event) => (event.data.ok ? resolve(event.data.text) : fail(new Error(event.data.error)));
     worker.onerror = () => fail(new Error("the worker did not start"));
     worker.postMessage(url);
@@ -49,6 +53,14 @@ const loaded = (element, url) =>
   });
 
 backend.addEventListener("probeNetwork", async ({ http, ws }) => {
+  // These tell the page nothing reliable; only the server can say whether they went out.
+  document.body.appendChild(document.createElement("iframe")).src = http + "/frame";
+  const sheet = document.createElement("link");
+  sheet.rel = "stylesheet";
+  sheet.href = http + "/sheet.css";
+  document.head.appendChild(sheet);
+  new FontFace("outside", `url(${http}/font.woff2)`).load().catch(() => {});
+
   const attempts = {
     beacon: async () => navigator.sendBeacon(http + "/beacon", "data") || Promise.reject(new Error("refused")),
     fetch: () => fetch(http + "/fetch").then((r) => r.text()),
@@ -78,6 +90,8 @@ backend.addEventListener("probeNetwork", async ({ http, ws }) => {
         };
       }),
     workerFetch: () => fromWorker(http + "/from-worker"),
+    blobWorkerFetch: () =>
+      fromWorker(http + "/from-blob-worker", URL.createObjectURL(new Blob([workerSource], { type: "text/javascript" }))),
     file: () => fetch("file:///etc/hostname").then((r) => r.text()),
     ownFile: () => fetch("/data.txt").then((r) => r.text()),
     ownFileFromWorker: () => fromWorker("/data.txt"),
