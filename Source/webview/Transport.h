@@ -63,10 +63,15 @@ public:
 
     virtual void navigate (const juce::String& url) = 0;
     virtual void reload() = 0;
+
+    // Runs a script in the page. onResult is called exactly once, on the message thread: with the
+    // result, or with an error (also when the script is too large to send, or the browser goes
+    // away) - unless the transport is destroyed first, which drops what is still pending.
     virtual void evaluate (const juce::String& script, std::function<void (const EvaluationResult&)> onResult) = 0;
 
-    // Delivers an event to the page backend: the id and the JSON payload travel as data.
-    virtual void emitEvent (const juce::String& eventId, const juce::String& jsonPayload) = 0;
+    // Delivers an event to the page backend: the id and the JSON payload travel as data. Returns
+    // false when the event can never be delivered because it is too large for the transport.
+    virtual bool emitEvent (const juce::String& eventId, const juce::String& jsonPayload) = 0;
 
     // The component that shows the page, if the transport has one; the browser component adds it
     // as its child and keeps it at its own size. A fake transport has none.

@@ -2,6 +2,7 @@
 
 #include "Json.h"
 #include "PageBridge.h"
+#include "UntrustedJson.h"
 
 #include <atomic>
 
@@ -140,8 +141,16 @@ void WebBrowserComponent::emitEventIfBrowserIsVisible (const juce::Identifier& e
 
 void WebBrowserComponent::emitEvent (const juce::Identifier& eventId, const juce::var& payload)
 {
-    if (transport != nullptr && ! pageUnloadedWhileHidden)
-        transport->emitEvent (eventId.toString(), toJson (payload));
+    sendEvent (eventId, payload);
+}
+
+// Returns false only when the transport refused the event as too large.
+bool WebBrowserComponent::sendEvent (const juce::Identifier& eventId, const juce::var& payload)
+{
+    if (transport == nullptr || pageUnloadedWhileHidden)
+        return true;
+
+    return transport->emitEvent (eventId.toString(), toJson (payload));
 }
 
 void WebBrowserComponent::evaluateJavascript (const juce::String& script, EvaluationCallback callback)
@@ -154,10 +163,12 @@ void WebBrowserComponent::evaluateJavascript (const juce::String& script, Evalua
         return;
     }
 
+    // Answers that arrive once the destructor has begun are dropped (see the header).
     transport->evaluate (script,
-                         [cb = std::move (callback)] (const EvaluationResult& result)
+                         [self = juce::WeakReference<WebBrowserComponent> (this),
+                          cb = std::move (callback)] (const EvaluationResult& result)
                          {
-                             if (cb != nullptr)
+                             if (cb != nullptr && self != nullptr)
                                  cb (result);
                          });
 }
@@ -225,11 +236,12 @@ void WebBrowserComponent::transportReceivedPageMessage (const juce::String& json
     if (! options.getNativeIntegrationsEnabled() || ! bridge::isAcceptedOrigin (origin, options.getAllowedOrigin()))
         return;
 
-    juce::var message;
+    const auto parsed = parseUntrustedJson (json);
 
-    if (juce::JSON::parse (json, message).failed() || ! message.isObject())
+    if (! parsed.has_value() || ! parsed->isObject())
         return;
 
+    const auto& message = *parsed;
     const auto& eventId = message["eventId"];
 
     if (! eventId.isString() || eventId.toString().isEmpty())
@@ -311,12 +323,20 @@ void WebBrowserComponent::invokeNativeFunction (const juce::var& payload)
 void WebBrowserComponent::sendCompletion (const juce::var& resultId, const juce::var& result)
 {
     auto* answer = new juce::DynamicObject();
+    const juce::var answerVar (answer);
     answer->setProperty ("promiseId", resultId);
 
     if (! result.isVoid())
         answer->setProperty ("result", result);
 
-    emitEvent (bridge::completeEventId, juce::var (answer));
+    if (sendEvent (bridge::completeEventId, answerVar) || result.isVoid())
+        return;
+
+    // A result too large to reach the page: the call is answered as a failing function is, with no
+    // result, and the reason.
+    answer->removeProperty ("result");
+    answer->setProperty ("error", "The result is too large to send to the page.");
+    sendEvent (bridge::completeEventId, answerVar);
 }
 
 juce::String WebBrowserComponent::makeUserScript() const

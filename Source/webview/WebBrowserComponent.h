@@ -15,6 +15,14 @@ namespace kestrune::web
 // memory, native functions, events in both directions. What actually shows the page is its
 // Transport; without one (no backend) the component shows nothing and sends nothing.
 // Everything here runs on the message thread.
+//
+// The page is not trusted: a message it posts that is not a JSON object within pageJsonLimits
+// (UntrustedJson.h: 1 MiB, 64 levels of nesting, 10,000 object members) is dropped unread.
+//
+// Destruction drops whatever is still pending, without calling it: evaluateJavascript callbacks
+// that have not been answered yet are destroyed uncalled, and native-function completions called
+// later do nothing. The destructor may run inside the owner's own destructor, when some of the
+// owner's members are already gone, so nothing may call back into the owner from there.
 class WebBrowserComponent
     : public juce::Component
     , private Transport::Client
@@ -45,8 +53,10 @@ public:
     // must not miss (relay values, native-function answers).
     void emitEvent (const juce::Identifier& eventId, const juce::var& payload);
 
-    // Runs a script in the page; the callback, if any, receives its result or an error. Without a
-    // browser the callback receives an error at once.
+    // Runs a script in the page; the callback, if any, is called once on the message thread with
+    // its result or an error (a script too large to send, a result too large or too deeply nested
+    // to read, a browser that went away). Without a browser the callback receives an error at once.
+    // A callback still pending when the component is destroyed is dropped, never called.
     void evaluateJavascript (const juce::String& script, EvaluationCallback callback = nullptr);
 
     // Whether a backend shows the page.
@@ -76,6 +86,7 @@ private:
     void handlePageEvent (const juce::String& eventId, const juce::var& payload);
     void invokeNativeFunction (const juce::var& payload);
     void sendCompletion (const juce::var& resultId, const juce::var& result);
+    bool sendEvent (const juce::Identifier& eventId, const juce::var& payload);
     juce::String makeUserScript() const;
 
     Options options;

@@ -5,6 +5,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace juce
@@ -43,6 +46,9 @@ bool runMessageLoopUntil (Condition done)
 }
 
 // Stands in for the browser: records what the component sends and lets a test play the page.
+// Scripts are really evaluated, by the framework's small JavaScript interpreter, and answered from
+// the message loop as a browser would; those still pending when the transport is destroyed are
+// answered with an error then, as a transport may do.
 class FakeTransport : public Transport
 {
 public:
@@ -63,6 +69,8 @@ public:
         int reloads = 0;
         bool pageVisible = false;
         bool destroyed = false;
+        // Events whose JSON payload is longer than this are refused as too large.
+        int maxEventPayloadSize = std::numeric_limits<int>::max();
 
         // Plays a message the page posts, from the resource-provider origin unless told otherwise.
         void postFromPage (const juce::var& message, const juce::String& origin = bridge::resourceProviderOrigin) const
@@ -98,6 +106,10 @@ public:
     ~FakeTransport() override
     {
         record.destroyed = true;
+        *alive = false;
+
+        for (auto& onResult : std::exchange (pendingEvaluations, {}))
+            onResult ({ {}, "The browser was closed." });
     }
 
     static WebBrowserOptions::TransportFactory factory (Record& record)
@@ -124,14 +136,33 @@ public:
     void evaluate (const juce::String& script, std::function<void (const EvaluationResult&)> onResult) override
     {
         record.evaluations.add (script);
-        onResult ({ juce::var (42), {} });
+        pendingEvaluations.push_back (std::move (onResult));
+
+        juce::MessageManager::callAsync (
+            [this, script, stillAlive = alive]
+            {
+                if (! *stillAlive)
+                    return;
+
+                juce::JavascriptEngine engine;
+                auto outcome = juce::Result::ok();
+                const auto value = engine.evaluate (script, &outcome);
+                auto answer = std::move (pendingEvaluations.front());
+                pendingEvaluations.erase (pendingEvaluations.begin());
+                answer (outcome.wasOk() ? EvaluationResult { value, {} }
+                                        : EvaluationResult { {}, outcome.getErrorMessage() });
+            });
     }
-    void emitEvent (const juce::String& eventId, const juce::String& jsonPayload) override
+    bool emitEvent (const juce::String& eventId, const juce::String& jsonPayload) override
     {
+        if (jsonPayload.length() > record.maxEventPayloadSize)
+            return false;
+
         // What the page would decode; an unparsable payload fails the test that reads it.
         juce::var payload;
         const auto result = juce::JSON::parse (jsonPayload, payload);
         record.events.push_back ({ eventId, result.wasOk() ? payload : juce::var ("<invalid JSON>") });
+        return true;
     }
     juce::Component* getView() override
     {
@@ -144,6 +175,8 @@ public:
 
 private:
     Record& record;
+    std::vector<std::function<void (const EvaluationResult&)>> pendingEvaluations;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 
 // A JSON object for a page message payload, from alternating keys and values.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 using namespace kestrune::web;
@@ -339,10 +340,13 @@ TEST (WebRelays, PageGesturesCanBeUndone)
     editor.processor.parameters.copyState();
     ASSERT_TRUE (undoManager.canUndo());
     undoManager.undo();
-    runMessageLoop (50);
 
+    // The undone value reaches the parameter, and the page, through the message loop.
+    const auto pageShowsUndoneValue = [&]
+    {
+        const auto values = editor.valuesSentTo (decayId);
+        return ! values.empty() && std::abs (values.back() - 0.3) < 1e-4;
+    };
+    EXPECT_TRUE (runMessageLoopUntil (pageShowsUndoneValue));
     EXPECT_NEAR (editor.decayValue(), 0.3f, 1e-4);
-    const auto values = editor.valuesSentTo (decayId);
-    ASSERT_FALSE (values.empty());
-    EXPECT_NEAR (values.back(), 0.3, 1e-4);
 }

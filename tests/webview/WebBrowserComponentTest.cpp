@@ -273,14 +273,35 @@ TEST (WebBrowserComponent, HidingUnloadsThePageUnlessKeptLoaded)
     EXPECT_TRUE (browser.record.events.empty());
 }
 
-TEST (WebBrowserComponent, EvaluationAndBrowserLoss)
+TEST (WebBrowserComponent, EvaluationResultsAreHandedBackOnceAndDroppedAtDestruction)
 {
     Browser browser (Options {});
-    juce::var result;
-    browser.component->evaluateJavascript ("6 * 7",
-                                           [&] (const WebBrowserComponent::EvaluationResult& r) { result = r.value; });
-    EXPECT_EQ (browser.record.evaluations, juce::StringArray ({ "6 * 7" }));
-    EXPECT_EQ (result, juce::var (42));
+    std::vector<WebBrowserComponent::EvaluationResult> results;
+    for (const auto* script : { "6 * 7", "6 *" })
+        browser.component->evaluateJavascript (script, [&] (const WebBrowserComponent::EvaluationResult& r)
+                                               { results.push_back (r); });
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return results.size() == 2; }));
+    EXPECT_TRUE (results[0].succeeded());
+    EXPECT_EQ (static_cast<int> (results[0].value), 42);
+    EXPECT_FALSE (results[1].succeeded());
+    EXPECT_TRUE (results[1].value.isVoid());
+
+    // The transport answers what is pending as it goes, but the component is being destroyed by
+    // then, perhaps inside its owner's destructor: the callback must not run.
+    bool calledAfterDestruction = false;
+    browser.component->evaluateJavascript ("1", [&] (const WebBrowserComponent::EvaluationResult&)
+                                           { calledAfterDestruction = true; });
+    browser.component.reset();
+    EXPECT_TRUE (browser.record.destroyed);
+    runMessageLoop (10);
+    EXPECT_FALSE (calledAfterDestruction);
+    EXPECT_EQ (results.size(), 2u);
+}
+
+TEST (WebBrowserComponent, BrowserLossAndNoBackend)
+{
+    Browser browser (Options {});
 
     // A lost browser is reloaded, but not again and again when it keeps crashing.
     browser.record.client->transportLostBrowser();
@@ -295,6 +316,84 @@ TEST (WebBrowserComponent, EvaluationAndBrowserLoss)
     EXPECT_TRUE (error.isNotEmpty());
     none.emitEvent ("x", 1);
     none.goToURL ("juce://juce.backend/");
+}
+
+TEST (WebBrowserComponent, HostilePageMessagesAreDroppedWithoutEffect)
+{
+    int pings = 0, calls = 0;
+    Browser browser (
+        Options()
+            .withNativeIntegrationEnabled()
+            .withEventListener ("ping", [&] (const juce::var&) { ++pings; })
+            .withNativeFunction ("f",
+                                 [&] (const juce::Array<juce::var>&, Options::NativeFunctionCompletion done)
+                                 {
+                                     ++calls;
+                                     done ({});
+                                 }));
+
+    const auto repeated = [] (const char* text, int times) { return juce::String::repeatedString (text, times); };
+    const auto ping = [] (const juce::String& payload) { return R"({"eventId":"ping","payload":)" + payload + "}"; };
+    const auto invoke = [] (const juce::String& params)
+    { return R"({"eventId":"__juce__invoke","payload":{"name":"f","resultId":1,"params":)" + params + "}}"; };
+
+    struct Case
+    {
+        const char* what;
+        juce::String message;
+    };
+
+    // The first two ended the process with a stack overflow in the framework's JSON reader.
+    for (const auto& c :
+         { Case { "arrays nested 100,000 deep", ping (repeated ("[", 100000) + repeated ("]", 100000)) },
+           Case { "objects nested 100,000 deep",
+                  invoke (repeated (R"({"a":)", 100000) + "0" + repeated ("}", 100000)) },
+           Case { "nesting one level too deep", ping (repeated ("[", 64) + repeated ("]", 64)) },
+           Case { "a string over 1 MiB", ping ("\"" + repeated ("x", 1100000) + "\"") },
+           Case { "20,000 distinct keys", ping ("{" +
+                                                [&]
+                                                {
+                                                    juce::StringArray members;
+                                                    for (int i = 0; i < 20000; ++i)
+                                                        members.add ("\"key" + juce::String (i) + "\":0");
+                                                    return members.joinIntoString (",");
+                                                }() +
+                                                "}") },
+           Case { "single-quoted names", "{'eventId':'ping','payload':1}" },
+           Case { "text after the object", ping ("1") + "]]]" },
+           Case { "an unterminated string", R"({"eventId":"ping","payload":"abc)" } })
+    {
+        browser.record.client->transportReceivedPageMessage (c.message, "juce://juce.backend");
+        EXPECT_EQ (pings + calls, 0) << c.what;
+        EXPECT_TRUE (browser.record.events.empty()) << c.what;
+    }
+
+    // Messages within the limits, however odd, still arrive.
+    browser.record.client->transportReceivedPageMessage (ping (repeated ("[", 63) + repeated ("]", 63)),
+                                                         "juce://juce.backend");
+    browser.record.client->transportReceivedPageMessage (ping (R"("\ud83c\udfb9 \u00e9")"), "juce://juce.backend");
+    browser.record.client->transportReceivedPageMessage (invoke ("[123456789012345678901234567890, -1e400]"),
+                                                         "juce://juce.backend");
+    EXPECT_EQ (pings, 2);
+    EXPECT_EQ (calls, 1);
+}
+
+TEST (WebBrowserComponent, AResultTooLargeToSendIsAnsweredWithAnError)
+{
+    Browser browser (Options().withNativeIntegrationEnabled().withNativeFunction (
+        "big", [] (const juce::Array<juce::var>& args, Options::NativeFunctionCompletion done)
+        { done (juce::String::repeatedString ("x", static_cast<int> (args[0]))); }));
+    browser.record.maxEventPayloadSize = 1000;
+
+    auto answers = browser.invoke ("big", { 10 }, 1);
+    ASSERT_EQ (answers.size(), 1u);
+    EXPECT_EQ (answers[0].payload["result"].toString(), "xxxxxxxxxx");
+
+    answers = browser.invoke ("big", { 5000 }, 2);
+    ASSERT_EQ (answers.size(), 1u);
+    EXPECT_EQ (answers[0].payload["promiseId"], juce::var (2));
+    EXPECT_FALSE (answers[0].payload.hasProperty ("result"));
+    EXPECT_TRUE (answers[0].payload["error"].toString().isNotEmpty());
 }
 
 TEST (WebBrowserComponent, TransportFactorySeesTheOptions)

@@ -10,6 +10,19 @@ namespace
 {
 constexpr const char* messageHandlerName = "__juce__";
 
+// Sent with every answer of the juce scheme: the page may load and connect to its own origin only
+// (data: and blob: addresses never leave the process). Fetch, XHR, WebSockets, EventSource,
+// beacons, images, fonts, media, frames, workers (which get this policy with their own script) and
+// form submissions to any other address are refused by the engine.
+constexpr const char* contentSecurityPolicy =
+    "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; form-action 'self'; base-uri 'self'";
+
+// A path this long is no file of the provider's.
+constexpr std::size_t maxResourcePathSize = 64u << 10;
+
+// An error text of a failed script is cut to this length.
+constexpr std::size_t maxEvaluationErrorSize = 4096;
+
 // The plug-in's user script normally gives the page its way to post messages; this one runs after
 // it and fills the gap only if that script did not.
 constexpr const char* bridgeScript = R"js((function () {
@@ -60,19 +73,36 @@ std::string reportEvaluation (std::int64_t id, GObject* source, GAsyncResult* re
     auto* value = webkit_web_view_evaluate_javascript_finish (WEBKIT_WEB_VIEW (source), result, &error);
 
     std::string body = "{\"cmd\":\"evaluated\",\"id\":" + idJson (id);
+    const auto fail = [&body] (std::string_view message)
+    { body += ",\"error\":" + wire::quoteJson (message.substr (0, maxEvaluationErrorSize)); };
+
     if (value == nullptr)
     {
-        body += ",\"error\":" + wire::quoteJson (error != nullptr ? error->message : "evaluation failed");
+        fail (error != nullptr ? error->message : "evaluation failed");
         g_clear_error (&error);
     }
     else
     {
+        auto* context = jsc_value_get_context (value);
         if (auto* json = jsc_value_to_json (value, 0))
         {
             resultJson = json;
             g_free (json);
         }
+        else if (auto* exception = jsc_context_get_exception (context))
+        {
+            // Not undefined, but a value JSON cannot write (too deep, cyclic, a BigInt).
+            fail (jsc_exception_get_message (exception));
+            jsc_context_clear_exception (context);
+        }
         g_object_unref (value);
+
+        // The plug-in would refuse it: say so instead of sending it.
+        if (resultJson.size() > wire::maxPageMessageSize)
+        {
+            resultJson.clear();
+            fail ("The result is too large to send to the plug-in.");
+        }
     }
     body += "}";
     return body;
@@ -84,6 +114,9 @@ void finishWithStatus (WebKitURISchemeRequest* request, int status, const char* 
     auto* response = webkit_uri_scheme_response_new (stream, static_cast<gint64> (g_bytes_get_size (bytes)));
     webkit_uri_scheme_response_set_status (response, static_cast<guint> (status), status == 200 ? "OK" : "Not Found");
     webkit_uri_scheme_response_set_content_type (response, mimeType);
+    auto* headers = soup_message_headers_new (SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append (headers, "Content-Security-Policy", contentSecurityPolicy);
+    webkit_uri_scheme_response_set_http_headers (response, headers); // takes the headers over
     webkit_uri_scheme_request_finish_with_response (request, response);
     g_object_unref (response);
     g_object_unref (stream);
@@ -97,33 +130,21 @@ void finishNotFound (WebKitURISchemeRequest* request)
 }
 } // namespace
 
-std::string originOf (const char* uri)
-{
-    if (uri == nullptr)
-        return {};
-
-    auto* parsed = g_uri_parse (uri, G_URI_FLAGS_NONE, nullptr);
-    if (parsed == nullptr)
-        return {};
-
-    std::string origin;
-    if (const auto* host = g_uri_get_host (parsed); host != nullptr && *host != '\0')
-    {
-        origin = std::string (g_uri_get_scheme (parsed)) + "://" + host;
-        if (const auto port = g_uri_get_port (parsed); port > 0)
-            origin += ":" + std::to_string (port);
-    }
-    g_uri_unref (parsed);
-    return origin;
-}
-
 Browser::Browser (Channel& channelToUse, const Settings& settings)
     : channel (channelToUse)
 {
-    auto* cacheFolder = g_build_filename (settings.dataFolder.c_str(), "cache", nullptr);
-    auto* dataManager = webkit_website_data_manager_new ("base-data-directory", settings.dataFolder.c_str(),
-                                                         "base-cache-directory", cacheFolder, nullptr);
-    g_free (cacheFolder);
+    WebKitWebsiteDataManager* dataManager = nullptr;
+    if (settings.dataFolder.empty())
+    {
+        dataManager = webkit_website_data_manager_new_ephemeral();
+    }
+    else
+    {
+        auto* cacheFolder = g_build_filename (settings.dataFolder.c_str(), "cache", nullptr);
+        dataManager = webkit_website_data_manager_new ("base-data-directory", settings.dataFolder.c_str(),
+                                                       "base-cache-directory", cacheFolder, nullptr);
+        g_free (cacheFolder);
+    }
 
     context = webkit_web_context_new_with_website_data_manager (dataManager);
     g_object_unref (dataManager);
@@ -215,6 +236,8 @@ void Browser::handle (const Command& command)
         embed (static_cast<unsigned long> (command.getNumber ("window")));
     else if (name == "visible")
         setVisible (command.getBool ("visible"));
+    else if (name == "resize")
+        resize (static_cast<int> (command.getNumber ("w")), static_cast<int> (command.getNumber ("h")));
 }
 
 void Browser::setUserScript (const std::string& script)
@@ -363,8 +386,31 @@ void Browser::embed (unsigned long windowId)
     g_signal_connect (plug, "destroy", G_CALLBACK (onPlugDestroyed), this);
     gtk_container_add (GTK_CONTAINER (plug), GTK_WIDGET (view));
     gtk_widget_show (GTK_WIDGET (view));
+    gtk_widget_realize (plug);
+    applySize();
     if (visible)
         gtk_widget_show (plug);
+}
+
+void Browser::resize (int newWidth, int newHeight)
+{
+    if (newWidth <= 0 || newHeight <= 0 || newWidth > 32767 || newHeight > 32767)
+        return;
+    width = newWidth;
+    height = newHeight;
+    applySize();
+}
+
+// The plug-in's window may have been sized before the plug was embedded in it, and the embedding
+// itself does not always pass the size on: the plug takes the size the plug-in names.
+void Browser::applySize()
+{
+    if (plug == nullptr || width <= 0 || height <= 0)
+        return;
+
+    gtk_window_resize (GTK_WINDOW (plug), width, height);
+    if (auto* window = gtk_widget_get_window (plug))
+        gdk_window_resize (window, width, height);
 }
 
 // The plug goes when it is replaced, and also when the window it was embedded in is destroyed
@@ -385,9 +431,14 @@ void Browser::setVisible (bool shouldBeVisible)
         return;
 
     if (visible)
+    {
         gtk_widget_show (plug);
+        applySize();
+    }
     else
+    {
         gtk_widget_hide (plug);
+    }
 }
 
 void Browser::onSchemeRequest (WebKitURISchemeRequest* request, gpointer self)
@@ -395,24 +446,20 @@ void Browser::onSchemeRequest (WebKitURISchemeRequest* request, gpointer self)
     auto& browser = *static_cast<Browser*> (self);
     const auto* uri = webkit_uri_scheme_request_get_uri (request);
 
-    if (originOf (uri) != rootOrigin)
+    // The provider sees the path exactly as the page asked for it, query included.
+    const auto path = resourcePathOf (uri, rootOrigin);
+    if (! path.has_value() || path->size() > maxResourcePathSize)
     {
         finishNotFound (request);
         return;
     }
-
-    // The provider sees the path exactly as the page asked for it, query included.
-    std::string path (uri + std::strlen (rootOrigin));
-    path = path.substr (0, path.find ('#'));
-    if (path.empty())
-        path = "/";
 
     const auto id = browser.nextRequestId++;
     browser.pendingRequests[id] = request;
     g_object_ref (request);
 
     browser.channel.send ("{\"cmd\":\"resourceRequest\",\"requestId\":" + idJson (id) +
-                          ",\"path\":" + wire::quoteJson (path) + "}");
+                          ",\"path\":" + wire::quoteJson (*path) + "}");
 }
 
 void Browser::onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self)
@@ -429,6 +476,13 @@ void Browser::onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult
     gchar* text = jsc_value_is_string (value) ? jsc_value_to_string (value) : jsc_value_to_json (value, 0);
     if (text == nullptr)
         return;
+
+    // Larger than any message the plug-in reads: dropped here, it never crosses the pipe.
+    if (std::strlen (text) > wire::maxPageMessageSize)
+    {
+        g_free (text);
+        return;
+    }
 
     browser.channel.send ("{\"cmd\":\"message\",\"origin\":" + wire::quoteJson (origin) + "}", text);
     g_free (text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Channel.h"
+#include "Uri.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -16,9 +17,6 @@ namespace kestrune::web::helper
 // The page's only trusted origin: everything under it is served by the plug-in's resource provider.
 inline constexpr const char* rootOrigin = "juce://juce.backend";
 
-// The origin (scheme://host[:port]) of a URI, or an empty string if it has none.
-std::string originOf (const char* uri);
-
 // One web view, its own web context and data folder, and the plug it is shown in once the
 // plug-in names the X window to embed into. Commands come from the plug-in through the channel;
 // requests, page messages and load events go back through it.
@@ -27,6 +25,7 @@ class Browser
 public:
     struct Settings
     {
+        // Empty: nothing is stored on disk (the plug-in refused the folder it was given).
         std::string dataFolder;
         bool consoleToStdout = false;
         bool builtInErrorPage = true;
@@ -50,6 +49,8 @@ private:
     void answerResource (const Command& command);
     void embed (unsigned long windowId);
     void setVisible (bool shouldBeVisible);
+    void resize (int newWidth, int newHeight);
+    void applySize();
 
     bool mayNavigateTo (const char* uri) const;
 
@@ -71,6 +72,7 @@ private:
     GtkWidget* plug = nullptr;
     unsigned long plugWindow = 0;
     bool visible = true;
+    int width = 0, height = 0;
     std::string nativeOrigin, nativeUrl;
     std::string userScript;
     std::int64_t nextRequestId = 1;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -57,12 +58,17 @@ int main (int argc, char** argv)
 
     std::signal (SIGPIPE, SIG_IGN);
 
+    // Whatever the engine stores (local storage, caches) is for this user's eyes only.
+    umask (077);
+
     // The pipes are ours alone: none of the engine's own processes may inherit them.
     fcntl (commandFd, F_SETFD, FD_CLOEXEC);
     fcntl (reportFd, F_SETFD, FD_CLOEXEC);
 
+    // --data=<folder>, or --ephemeral: nothing kept on disk.
     const auto* dataFolder = argumentValue (argc, argv, "--data");
-    if (dataFolder == nullptr || *dataFolder == '\0')
+    const bool ephemeral = hasFlag (argc, argv, "--ephemeral");
+    if (! ephemeral && (dataFolder == nullptr || *dataFolder == '\0'))
         return 2;
 
     // GtkPlug exists only on X11.
@@ -72,7 +78,9 @@ int main (int argc, char** argv)
     XSetErrorHandler (ignoreXError);
 
     kestrune::web::helper::Browser::Settings settings;
-    settings.dataFolder = dataFolder;
+    settings.dataFolder = ephemeral ? "" : dataFolder;
+    if (const auto* userAgent = argumentValue (argc, argv, "--user-agent"))
+        settings.userAgent = userAgent;
     settings.consoleToStdout = hasFlag (argc, argv, "--console");
     settings.builtInErrorPage = ! hasFlag (argc, argv, "--no-error-page");
 

@@ -1,8 +1,10 @@
 #include "HelperTransport.h"
 
 #include "../wire/Frame.h"
+#include "DataFolder.h"
 #include "HelperProcess.h"
 #include "HelperView.h"
+#include "UntrustedJson.h"
 
 #include <dlfcn.h>
 
@@ -20,8 +22,14 @@ juce::File findHelperExecutable()
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (helperExecutableName);
 }
 
+static_assert (wire::maxPageMessageSize == pageJsonLimits.maxBytes,
+               "the helper drops what the component would refuse anyway");
+
 namespace
 {
+// The helper's reports: only the JSON of the frame, never the page's data that rides with it.
+constexpr JsonLimits reportLimits { wire::maxFrameJsonSize, 8, 64 };
+
 juce::var makeCommand (const char* name, std::initializer_list<std::pair<const char*, juce::var>> properties = {})
 {
     auto* object = new juce::DynamicObject();
@@ -47,9 +55,7 @@ HelperTransport::HelperTransport (HelperTransportSettings settingsToUse)
 {
     inbox->owner = this;
 
-    if (settings.userDataFolder == juce::File())
-        settings.userDataFolder =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kestrune-webview");
+    settings.userDataFolder = resolveBrowserDataFolder (settings.userDataFolder);
     if (settings.helperExecutable == juce::File())
         settings.helperExecutable = findHelperExecutable();
 
@@ -57,7 +63,9 @@ HelperTransport::HelperTransport (HelperTransportSettings settingsToUse)
     {
         pageSeen = seen;
         send (makeCommand ("visible", { { "visible", seen } }));
+        sendSize();
     };
+    view->onSizeChanged = [this] { sendSize(); };
 
     launch();
 }
@@ -66,8 +74,10 @@ HelperTransport::~HelperTransport()
 {
     inbox->owner = nullptr;
     view->onPageSeenChanged = nullptr;
+    view->onSizeChanged = nullptr;
     process.reset();
-    failPendingEvaluations ("The browser was closed.");
+    // Dropped uncalled: their owner may be half destroyed by now (see Transport::evaluate).
+    pendingEvaluations.clear();
 }
 
 void HelperTransport::launch()
@@ -75,10 +85,14 @@ void HelperTransport::launch()
     const auto generation = ++inbox->generation;
     std::weak_ptr<Inbox> weakInbox = inbox;
 
-    settings.userDataFolder.createDirectory();
+    // A folder that is not this user's alone is not used: the page then keeps nothing on disk.
+    dataFolderInUse = preparePrivateFolder (settings.userDataFolder) ? settings.userDataFolder : juce::File();
 
-    std::vector<std::string> arguments { "--parent=" + std::to_string (getpid()),
-                                         "--data=" + settings.userDataFolder.getFullPathName().toStdString() };
+    std::vector<std::string> arguments { "--parent=" + std::to_string (getpid()) };
+    if (dataFolderInUse != juce::File())
+        arguments.push_back ("--data=" + dataFolderInUse.getFullPathName().toStdString());
+    else
+        arguments.emplace_back ("--ephemeral");
     if (! settings.builtInErrorPage)
         arguments.emplace_back ("--no-error-page");
     if (settings.consoleToStdout)
@@ -101,9 +115,10 @@ void HelperTransport::launch()
         settings.helperExecutable.getFullPathName().toStdString(), arguments,
         [deliver] (wire::Frame&& frame)
         {
-            auto body =
-                juce::JSON::parse (juce::String::fromUTF8 (frame.json.data(), static_cast<int> (frame.json.size())));
-            deliver ([body, data = std::move (frame.data)] (HelperTransport& transport)
+            auto parsed = parseUntrustedJson (std::string_view (frame.json), reportLimits);
+            if (! parsed.has_value() || ! parsed->isObject())
+                return;
+            deliver ([body = std::move (*parsed), data = std::move (frame.data)] (HelperTransport& transport)
                      { transport.handleFrame (body, data); });
         },
         [deliver] { deliver ([] (HelperTransport& transport) { transport.handleHelperEnd(); }); });
@@ -123,17 +138,30 @@ void HelperTransport::launch()
         send (makeCommand ("userScript", { { "script", userScript } }));
     send (makeCommand ("embed", { { "window", static_cast<double> (view->getHostWindowId()) } }));
     send (makeCommand ("visible", { { "visible", pageSeen } }));
+    sendSize();
     if (currentUrl.isNotEmpty())
         send (makeCommand ("navigate", { { "url", currentUrl } }));
 }
 
-void HelperTransport::send (const juce::var& body, const void* data, std::size_t dataSize)
+bool HelperTransport::send (const juce::var& body, const void* data, std::size_t dataSize)
 {
-    if (process == nullptr)
-        return;
-
     const auto json = juce::JSON::toString (body, true).toStdString();
-    process->send (json, data, dataSize);
+    if (! wire::fitsInFrame (json.size(), dataSize))
+        return false;
+
+    if (process != nullptr)
+        process->send (json, data, dataSize);
+    return true;
+}
+
+// The page is told its size in physical pixels whenever it may have changed, so it fills the view
+// whatever the X server's timing of the embedding.
+void HelperTransport::sendSize()
+{
+    const auto size = view->getPhysicalSize();
+    if (size.isEmpty())
+        return;
+    send (makeCommand ("resize", { { "w", size.getWidth() }, { "h", size.getHeight() } }));
 }
 
 void HelperTransport::setClient (Client* newClient)
@@ -175,13 +203,18 @@ void HelperTransport::evaluate (const juce::String& script, std::function<void (
     }
 
     const auto id = nextEvaluationId++;
+    if (! send (makeCommand ("evaluate", { { "id", id }, { "script", script } })))
+    {
+        if (onResult)
+            onResult ({ {}, "The script is too large to send to the browser." });
+        return;
+    }
     pendingEvaluations[id] = std::move (onResult);
-    send (makeCommand ("evaluate", { { "id", id }, { "script", script } }));
 }
 
-void HelperTransport::emitEvent (const juce::String& eventId, const juce::String& jsonPayload)
+bool HelperTransport::emitEvent (const juce::String& eventId, const juce::String& jsonPayload)
 {
-    send (makeCommand ("emit", { { "eventId", eventId }, { "payload", jsonPayload } }));
+    return send (makeCommand ("emit", { { "eventId", eventId }, { "payload", jsonPayload } }));
 }
 
 juce::Component* HelperTransport::getView()
@@ -193,6 +226,11 @@ void HelperTransport::setPageVisible (bool shouldBeVisible)
 {
     pageVisible = shouldBeVisible;
     view->setPageWanted (shouldBeVisible);
+}
+
+juce::File HelperTransport::getDataFolder() const
+{
+    return dataFolderInUse;
 }
 
 int HelperTransport::getHelperProcessId() const
@@ -212,7 +250,8 @@ void HelperTransport::handleFrame (const juce::var& body, const std::vector<std:
     }
     else if (name == "message")
     {
-        if (client != nullptr)
+        // Too large to be a message at all: not even turned into a string.
+        if (client != nullptr && data.size() <= pageJsonLimits.maxBytes)
             client->transportReceivedPageMessage (text(), body["origin"].toString());
     }
     else if (name == "evaluated")
@@ -226,9 +265,19 @@ void HelperTransport::handleFrame (const juce::var& body, const std::vector<std:
 
         EvaluationResult result;
         if (body.hasProperty ("error"))
+        {
             result.error = body["error"].toString();
+        }
         else if (! data.empty())
-            result.value = juce::JSON::fromString (text()); // any JSON value, not only objects and arrays
+        {
+            // Any JSON value, not only objects and arrays; written by the page, so read with limits.
+            auto value =
+                parseUntrustedJson (std::string_view (reinterpret_cast<const char*> (data.data()), data.size()));
+            if (value.has_value())
+                result.value = std::move (*value);
+            else
+                result.error = "The result is too large or too deeply nested to read.";
+        }
 
         if (onResult)
             onResult (result);
@@ -252,12 +301,11 @@ void HelperTransport::handleResourceRequest (const juce::var& body)
     if (client != nullptr)
         resource = client->transportRequestsResource (body["path"].toString());
 
-    if (resource.has_value())
-        send (
-            makeCommand ("resource",
-                         { { "requestId", body["requestId"] }, { "status", 200 }, { "mimeType", resource->mimeType } }),
-            resource->data.data(), resource->data.size());
-    else
+    // A resource too large for the wire is answered as a missing one: every request gets an answer.
+    if (! resource.has_value() || ! send (makeCommand ("resource", { { "requestId", body["requestId"] },
+                                                                     { "status", 200 },
+                                                                     { "mimeType", resource->mimeType } }),
+                                          resource->data.data(), resource->data.size()))
         send (makeCommand ("resource", { { "requestId", body["requestId"] }, { "status", 404 } }));
 }
 

@@ -13,7 +13,8 @@ class HelperView;
 // How the Linux browser is set up for one component.
 struct HelperTransportSettings
 {
-    // The browser's data folder (local storage, cache). Empty: a folder in the temporary directory.
+    // The browser's data folder (local storage, cache), kept private to the user: see
+    // resolveBrowserDataFolder in DataFolder.h for where it really is.
     juce::File userDataFolder;
     // False: a failed load shows an empty page instead of WebKit's own error page.
     bool builtInErrorPage = true;
@@ -45,12 +46,15 @@ public:
     void navigate (const juce::String& url) override;
     void reload() override;
     void evaluate (const juce::String& script, std::function<void (const EvaluationResult&)> onResult) override;
-    void emitEvent (const juce::String& eventId, const juce::String& jsonPayload) override;
+    bool emitEvent (const juce::String& eventId, const juce::String& jsonPayload) override;
     juce::Component* getView() override;
     void setPageVisible (bool shouldBeVisible) override;
 
     // The running helper's process id, or -1 (for tests).
     int getHelperProcessId() const;
+
+    // Where the browser keeps its data; empty when it keeps nothing on disk.
+    juce::File getDataFolder() const;
 
     // A helper that dies this soon after starting, this many times in a row, is not started again.
     static constexpr int quickDeathMilliseconds = 5000;
@@ -60,7 +64,9 @@ private:
     struct Inbox;
 
     void launch();
-    void send (const juce::var& body, const void* data = nullptr, std::size_t dataSize = 0);
+    // False when the frame is too large for the wire; true otherwise, also while no helper runs.
+    bool send (const juce::var& body, const void* data = nullptr, std::size_t dataSize = 0);
+    void sendSize();
     void handleFrame (const juce::var& body, const std::vector<std::uint8_t>& data);
     void handleResourceRequest (const juce::var& body);
     void handleHelperEnd();
@@ -75,6 +81,7 @@ private:
     bool pageVisible = true, pageSeen = false;
     juce::int64 nextEvaluationId = 1;
     std::map<juce::int64, std::function<void (const EvaluationResult&)>> pendingEvaluations;
+    juce::File dataFolderInUse;
     juce::uint32 launchTime = 0;
     int quickDeaths = 0;
 };

@@ -20,6 +20,8 @@ public:
     void componentPeerChanged() override
     {
         view.update();
+        if (view.onSizeChanged)
+            view.onSizeChanged();
     }
     void componentVisibilityChanged() override
     {
@@ -98,5 +100,18 @@ void HelperView::paint (juce::Graphics& g)
 void HelperView::resized()
 {
     embed.setBounds (getLocalBounds());
+    if (onSizeChanged)
+        onSizeChanged();
+}
+
+juce::Rectangle<int> HelperView::getPhysicalSize() const
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return getLocalBounds();
+
+    const auto area = peer->getComponent().getLocalArea (this, getLocalBounds()).toDouble() *
+                      peer->getPlatformScaleFactor() * peer->getComponent().getDesktopScaleFactor();
+    return area.withZeroOrigin().toNearestInt();
 }
 } // namespace kestrune::web

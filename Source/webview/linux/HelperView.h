@@ -29,6 +29,12 @@ public:
     // Called when whether the page can be seen changes; the helper is told to show or hide it.
     std::function<void (bool)> onPageSeenChanged;
 
+    // Called when the view's size in physical pixels may have changed; the helper is told the size.
+    std::function<void()> onSizeChanged;
+
+    // The size of the embedded window in X pixels (the component's size times its scale).
+    juce::Rectangle<int> getPhysicalSize() const;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 

@@ -59,7 +59,7 @@ std::size_t validUtf8Length (std::string_view text, std::size_t i)
 
 bool appendFrame (std::vector<std::uint8_t>& out, std::string_view json, const void* data, std::size_t dataSize)
 {
-    if (json.size() > maxFrameJsonSize || dataSize > maxFrameDataSize)
+    if (! fitsInFrame (json.size(), dataSize))
         return false;
 
     const auto start = out.size();

@@ -23,6 +23,15 @@ constexpr std::size_t frameHeaderSize = 8;
 constexpr std::size_t maxFrameJsonSize = 16u << 20;
 constexpr std::size_t maxFrameDataSize = 512u << 20;
 
+// The largest message of the page (or result of a script) the helper passes on; the browser
+// component refuses larger ones itself too.
+constexpr std::size_t maxPageMessageSize = 1u << 20;
+
+constexpr bool fitsInFrame (std::size_t jsonSize, std::size_t dataSize)
+{
+    return jsonSize <= maxFrameJsonSize && dataSize <= maxFrameDataSize;
+}
+
 // Appends one frame to out. Returns false (and appends nothing) when a part exceeds its limit.
 bool appendFrame (std::vector<std::uint8_t>& out, std::string_view json, const void* data = nullptr,
                   std::size_t dataSize = 0);

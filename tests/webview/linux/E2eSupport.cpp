@@ -1,6 +1,11 @@
 #include "E2eSupport.h"
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kestrune::web::testing
 {
@@ -47,6 +52,44 @@ TestWindow::~TestWindow()
 {
     host.removeFromDesktop();
     host.removeAllChildren();
+}
+
+ConnectionCounter::ConnectionCounter()
+{
+    listener = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    if (listener < 0 || bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 ||
+        listen (listener, 64) != 0 || getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+        return;
+    port = ntohs (address.sin_port);
+
+    acceptor = std::thread (
+        [this]
+        {
+            while (! stopping)
+            {
+                pollfd fd { listener, POLLIN, 0 };
+                if (poll (&fd, 1, 20) <= 0)
+                    continue;
+                if (const int connection = accept (listener, nullptr, nullptr); connection >= 0)
+                {
+                    ++connections;
+                    close (connection);
+                }
+            }
+        });
+}
+
+ConnectionCounter::~ConnectionCounter()
+{
+    stopping = true;
+    if (acceptor.joinable())
+        acceptor.join();
+    if (listener >= 0)
+        close (listener);
 }
 
 int countScreenPixels (juce::Rectangle<int> area, juce::Colour colour)

@@ -5,8 +5,10 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <atomic>
 #include <functional>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace kestrune::web::testing
@@ -39,6 +41,30 @@ public:
 
 private:
     juce::Component host;
+};
+
+// A TCP server on a free port of 127.0.0.1 that only counts the connections made to it: what a page
+// would reach if it could reach outside its own files.
+class ConnectionCounter
+{
+public:
+    ConnectionCounter();
+    ~ConnectionCounter();
+
+    int getPort() const
+    {
+        return port;
+    }
+    int getConnectionCount() const
+    {
+        return connections.load();
+    }
+
+private:
+    int listener = -1, port = 0;
+    std::atomic<bool> stopping { false };
+    std::atomic<int> connections { 0 };
+    std::thread acceptor;
 };
 
 // Counts the screenshot's pixels close to a colour, inside an area of the screen.

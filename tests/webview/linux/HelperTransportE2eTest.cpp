@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrune::web;
 using namespace kestrune::web::testing;
@@ -97,6 +99,27 @@ protected:
         return pumpUntil ([&] { return client.count ("pageReady") >= howMany; });
     }
 
+    // Whether the page's viewport reaches the given size in time.
+    bool waitForPageSize (int width, int height)
+    {
+        juce::String size;
+        const auto matches = pumpUntil (
+            [&]
+            {
+                bool answered = false;
+                transport->evaluate ("innerWidth + 'x' + innerHeight",
+                                     [&] (const Transport::EvaluationResult& result)
+                                     {
+                                         size = result.value.toString();
+                                         answered = true;
+                                     });
+                pumpUntil ([&] { return answered; });
+                return size == juce::String (width) + "x" + juce::String (height);
+            });
+        EXPECT_TRUE (matches) << "the page is " << size;
+        return matches;
+    }
+
     juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
     {
         auto* result = new juce::DynamicObject();
@@ -140,9 +163,11 @@ TEST_F (HelperTransportE2e, PageLoadsFromTheProviderAndIsDrawnInTheWindow)
         }))
         << "block pixels " << blockPixels << ", background pixels " << backgroundPixels;
 
-    // Resizing the window resizes the page with it.
+    // The page fills the view, and follows it when it is resized.
+    EXPECT_TRUE (waitForPageSize (400, 300));
     window->getHost().setSize (500, 360);
     transport->getView()->setBounds (0, 0, 500, 360);
+    EXPECT_TRUE (waitForPageSize (500, 360));
     EXPECT_TRUE (
         pumpUntil ([&] { return countScreenPixels (windowBounds.withSize (500, 360), pageBackground) > 400 * 300; }));
 }
@@ -154,12 +179,14 @@ TEST_F (HelperTransportE2e, ResourcesAreAnsweredExactlyWithTypeOr404)
 
     const std::pair<const char*, int> cases[] = { { "/data.txt", 200 },
                                                   { "/missing.txt", 404 },
-                                                  { "/data.txt?x=1", 404 } };
+                                                  { "/data.txt?x=1", 404 },
+                                                  { "juce://user@juce.backend/data.txt", 200 },
+                                                  { "/data%20.txt", 404 } };
     for (const auto& [path, status] : cases)
         emit ("fetchPath", object ({ { "path", path } }));
 
-    ASSERT_TRUE (pumpUntil ([&] { return client.count ("fetched") == 3; }));
-    for (size_t i = 0; i < 3; ++i)
+    ASSERT_TRUE (pumpUntil ([&] { return client.count ("fetched") == std::size (cases); }));
+    for (size_t i = 0; i < std::size (cases); ++i)
     {
         const auto& payload = client.find ("fetched", i)->payload;
         const auto expected = std::find_if (std::begin (cases), std::end (cases),
@@ -171,8 +198,39 @@ TEST_F (HelperTransportE2e, ResourcesAreAnsweredExactlyWithTypeOr404)
             EXPECT_EQ (payload["text"].toString(), "served from memory\n");
         }
     }
-    // The provider saw the path as the page asked for it, query included.
+    // The provider saw the path as the page asked for it, query and escapes included, and the user
+    // part of an address never in it.
     EXPECT_TRUE (client.requestedPaths.contains ("/data.txt?x=1"));
+    EXPECT_TRUE (client.requestedPaths.contains ("/data%20.txt"));
+    for (const auto& path : client.requestedPaths)
+        EXPECT_TRUE (path.startsWithChar ('/') && ! path.contains ("user")) << path;
+}
+
+TEST_F (HelperTransportE2e, ThePageReachesNothingButItsOwnFiles)
+{
+    ConnectionCounter outside;
+    ASSERT_GT (outside.getPort(), 0);
+    open();
+    ASSERT_TRUE (waitForReadyPages (1));
+
+    const auto address = "127.0.0.1:" + juce::String (outside.getPort());
+    emit ("probeNetwork", object ({ { "http", "http://" + address }, { "ws", "ws://" + address } }));
+    ASSERT_TRUE (pumpUntil ([&] { return client.find ("networkProbed") != nullptr; }, 60000));
+    const auto& results = client.find ("networkProbed")->payload;
+
+    // Its own files, from the page and from a worker of its own.
+    for (const auto* own : { "ownFile", "ownFileFromWorker" })
+    {
+        EXPECT_TRUE (static_cast<bool> (results[own]["ok"])) << own << ": " << results[own]["error"].toString();
+        EXPECT_EQ (results[own]["value"].toString(), "served from memory\n") << own;
+    }
+
+    // Nothing else; beacons, frames, style sheets and fonts fail silently, so only the server can tell.
+    for (const auto* outsideRequest :
+         { "fetch", "xhr", "image", "script", "webSocket", "eventSource", "workerFetch", "blobWorkerFetch", "file" })
+        EXPECT_FALSE (static_cast<bool> (results[outsideRequest]["ok"]))
+            << outsideRequest << ": " << results[outsideRequest]["value"].toString();
+    EXPECT_EQ (outside.getConnectionCount(), 0);
 }
 
 TEST_F (HelperTransportE2e, EventsRoundTripAndArriveInOrder)
@@ -282,6 +340,50 @@ TEST_F (HelperTransportE2e, LocalStorageSurvivesARestartOfTheHelper)
     ASSERT_TRUE (waitForReadyPages (2));
     EXPECT_NE (transport->getHelperProcessId(), firstHelper);
     EXPECT_EQ (client.find ("pageReady", 1)->payload["stored"].toString(), value);
+}
+
+TEST_F (HelperTransportE2e, TheBrowsersDataIsPrivateToTheUser)
+{
+    // As the editor names it: a folder in the shared temporary directory.
+    dataFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Kestrune_WebView");
+    open();
+    ASSERT_TRUE (waitForReadyPages (1));
+    emit ("storeValue", object ({ { "value", "private" } }));
+    ASSERT_TRUE (pumpUntil ([&] { return client.find ("stored") != nullptr; }));
+    close();
+
+    const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    ASSERT_TRUE (juce::File::isAbsolutePath (dataHome));
+    const auto folder = juce::File (dataHome).getChildFile ("Kestrune_WebView");
+    EXPECT_FALSE (dataFolder.exists());
+
+    // The folder and everything the engine wrote into it are the owner's alone.
+    int files = 0;
+    struct stat info = {};
+    ASSERT_EQ (lstat (folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 077, 0u);
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    {
+        ++files;
+        ASSERT_EQ (lstat (entry.getFile().getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 077, 0u) << entry.getFile().getFullPathName();
+    }
+    EXPECT_GT (files, 0);
+
+    // A folder someone else made first is not used: the page then keeps nothing on disk.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder that belongs to someone else";
+    const auto planted = juce::File (dataHome).getChildFile ("planted");
+    ASSERT_TRUE (planted.createDirectory());
+    ASSERT_EQ (chown (planted.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    dataFolder = planted;
+    open();
+    ASSERT_TRUE (waitForReadyPages (2));
+    EXPECT_EQ (transport->getDataFolder(), juce::File());
+    emit ("storeValue", object ({ { "value", "not kept" } }));
+    ASSERT_TRUE (pumpUntil ([&] { return client.count ("stored") == 2; }));
+    close();
+    EXPECT_EQ (planted.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F (HelperTransportE2e, AKilledWebProcessIsReportedAndTheReloadedPageWorks)

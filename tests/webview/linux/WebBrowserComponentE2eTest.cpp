@@ -51,7 +51,7 @@ protected:
                         .withUserDataFolder (
                             juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("component-data"))
                         .withBuiltInErrorPageDisabled());
-        for (const auto* eventId : { "componentPageReady", "gainOnPage", "echoAnswered" })
+        for (const auto* eventId : { "componentPageReady", "gainOnPage", "echoAnswered", "hostile", "afterHostile" })
             options = options.withEventListener (eventId,
                                                  [this, eventId] (juce::var payload) {
                                                      pageEvents.push_back ({ eventId, payload });
@@ -69,6 +69,18 @@ protected:
         attachment.reset();
         browser.reset();
         gain.removeListener (&gestureLog);
+    }
+
+    // Runs a script in the page and waits for its one answer.
+    WebBrowserComponent::EvaluationResult evaluate (const juce::String& script)
+    {
+        std::vector<WebBrowserComponent::EvaluationResult> results;
+        browser->evaluateJavascript (script, [&] (const WebBrowserComponent::EvaluationResult& result)
+                                     { results.push_back (result); });
+        EXPECT_TRUE (pumpUntil ([&] { return ! results.empty(); })) << script.substring (0, 80);
+        pumpFor (0);
+        EXPECT_LE (results.size(), 1u);
+        return results.empty() ? WebBrowserComponent::EvaluationResult { {}, "no answer" } : results.front();
     }
 
     const PageEvent* last (const juce::String& eventId) const
@@ -136,6 +148,67 @@ TEST_F (ComponentE2e, ANativeFunctionAnswersThePage)
     ASSERT_EQ (echoArguments.size(), 3);
     EXPECT_EQ (static_cast<int> (echoArguments[0]), 1);
     EXPECT_EQ (static_cast<int> (echoArguments[2]["three"]), 3);
+}
+
+TEST_F (ComponentE2e, HostilePageMessagesNeitherCrashTheHostNorHaveAnEffect)
+{
+    ASSERT_TRUE (pumpUntil ([&] { return count ("componentPageReady") == 1; }));
+
+    // Each is posted by the page itself, as any page could; the first two used to end this process.
+    const auto posted = evaluate (R"js(
+        (() => {
+          const post = (payload) => window.__JUCE__.postMessage ('{"eventId":"hostile","payload":' + payload + '}');
+          post ("[".repeat (100000) + "]".repeat (100000));
+          post ('{"a":'.repeat (100000) + "0" + "}".repeat (100000));
+          post ("[".repeat (64) + "]".repeat (64));
+          post ('"' + "x".repeat (20 * 1024 * 1024) + '"');
+          post ("{" + Array.from ({ length: 20000 }, (_, i) => '"k' + i + '":0').join (",") + "}");
+          post ("{'single':'quotes'}");
+          window.__JUCE__.postMessage (JSON.stringify ({ eventId: "afterHostile", payload: 1 }));
+          return "posted";
+        }) ()
+    )js");
+    ASSERT_TRUE (posted.succeeded()) << posted.error;
+
+    ASSERT_TRUE (pumpUntil ([&] { return count ("afterHostile") == 1; }));
+    EXPECT_EQ (count ("hostile"), 0u);
+
+    // The page still works.
+    gain.setValueNotifyingHost (gain.convertTo0to1 (4.0f));
+    EXPECT_TRUE (waitForGainOnPage (4.0));
+}
+
+TEST_F (ComponentE2e, EveryEvaluationIsAnsweredOnceAndResultsAreReadWithLimits)
+{
+    ASSERT_TRUE (pumpUntil ([&] { return count ("componentPageReady") == 1; }));
+
+    const auto product = evaluate ("6 * 7");
+    ASSERT_TRUE (product.succeeded()) << product.error;
+    EXPECT_EQ (static_cast<int> (product.value), 42);
+    EXPECT_EQ (evaluate ("document.title").value.toString(), "browser component test page");
+    EXPECT_FALSE (evaluate ("6 *").succeeded());
+
+    // Too large to send: it used to be dropped and never answered.
+    EXPECT_FALSE (evaluate ("'" + juce::String::repeatedString ("x", 17 << 20) + "'.length").succeeded());
+
+    // Results too large or too deeply nested to read are errors, not crashes.
+    for (const auto* script : { "'x'.repeat (2 * 1024 * 1024)", "JSON.parse ('['.repeat (1000) + ']'.repeat (1000))",
+                                "JSON.parse ('['.repeat (100000) + ']'.repeat (100000))" })
+    {
+        const auto result = evaluate (script);
+        EXPECT_FALSE (result.succeeded()) << script;
+        EXPECT_TRUE (result.value.isVoid()) << script;
+    }
+
+    // One still pending when the component goes is dropped, never called into a half-gone owner.
+    bool called = false;
+    browser->evaluateJavascript ("new Promise (() => {})",
+                                 [&] (const WebBrowserComponent::EvaluationResult&) { called = true; });
+    window.reset();
+    attachment.reset();
+    browser.reset();
+    pumpFor (100);
+    EXPECT_FALSE (called);
 }
 
 TEST_F (ComponentE2e, ThePageComesBackByItselfAfterItsWebProcessIsKilled)
