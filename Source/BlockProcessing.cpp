@@ -1,13 +1,12 @@
 #include "AdditiveVoice.h"
 #include "KestruneAudioProcessor.h"
-#include "ParamIDs.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-namespace ID = Kestrune::ParamIDs;
+using Param = BlockParameters;
 
 constexpr float twoPi = 6.2831855f;
 
@@ -118,29 +117,34 @@ void KestruneAudioProcessor::updateVoiceParameters (int numSamples)
 {
     AdditiveVoice::Levels frameA {};
     for (size_t k = 0; k < frameA.size(); ++k)
-        frameA[k] = getParameterValue (ID::partials[k]);
+        frameA[k] = getParameterValue (Param::partial (k));
 
-    const auto frameB = frameBLevels (choiceIndex (getParameterValue (ID::frameBSource), 3));
+    const auto frameB = frameBLevels (choiceIndex (getParameterValue (Param::frameBSource), 3));
 
     const float lfo = std::sin (twoPi * scanLfoPhase);
-    const float scanBase = getParameterValue (ID::scanLfoDepth) * lfo + getParameterValue (ID::scanPosition);
+    const float scanBase = getParameterValue (Param::scanLfoDepth) * lfo + getParameterValue (Param::scanPosition);
 
     if (currentSampleRate > 0.0)
     {
-        const auto increment = static_cast<float> (static_cast<double> (getParameterValue (ID::scanLfoRate)) *
+        const auto increment = static_cast<float> (static_cast<double> (getParameterValue (Param::scanLfoRate)) *
                                                    numSamples / currentSampleRate);
         const float p = scanLfoPhase + increment;
         scanLfoPhase = p - std::floor (p);
+        // The phase lives as long as the processor: nothing may leave it stuck at NaN.
+        if (! std::isfinite (scanLfoPhase))
+            scanLfoPhase = 0.0f;
     }
 
-    const float scanEnvAmount = getParameterValue (ID::scanEnvAmount);
-    const float spectralDecay = getParameterValue (ID::spectralDecay);
-    const float velToDecay = getParameterValue (ID::velToDecay);
-    const int bits = bitsByChoice[choiceIndex (getParameterValue (ID::bitDepth), 6)];
-    const juce::ADSR::Parameters ampParams { getParameterValue (ID::ampAttack), getParameterValue (ID::ampDecay),
-                                             getParameterValue (ID::ampSustain), getParameterValue (ID::ampRelease) };
-    const juce::ADSR::Parameters modParams { getParameterValue (ID::modAttack), getParameterValue (ID::modDecay),
-                                             getParameterValue (ID::modSustain), getParameterValue (ID::modRelease) };
+    const float scanEnvAmount = getParameterValue (Param::scanEnvAmount);
+    const float spectralDecay = getParameterValue (Param::spectralDecay);
+    const float velToDecay = getParameterValue (Param::velToDecay);
+    const int bits = bitsByChoice[choiceIndex (getParameterValue (Param::bitDepth), 6)];
+    const juce::ADSR::Parameters ampParams { getParameterValue (Param::ampAttack), getParameterValue (Param::ampDecay),
+                                             getParameterValue (Param::ampSustain),
+                                             getParameterValue (Param::ampRelease) };
+    const juce::ADSR::Parameters modParams { getParameterValue (Param::modAttack), getParameterValue (Param::modDecay),
+                                             getParameterValue (Param::modSustain),
+                                             getParameterValue (Param::modRelease) };
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<AdditiveVoice*> (synth.getVoice (i)))
@@ -148,14 +152,14 @@ void KestruneAudioProcessor::updateVoiceParameters (int numSamples)
                                        ampParams, modParams);
 }
 
-float KestruneAudioProcessor::getParameterValue (const char* parameterID) const
+float KestruneAudioProcessor::getParameterValue (BlockParameters::Index index) noexcept
 {
-    return parameters.getRawParameterValue (parameterID)->load();
+    return blockParameters.read (index);
 }
 
-float KestruneAudioProcessor::outputLevelGain() const
+float KestruneAudioProcessor::outputLevelGain() noexcept
 {
-    const float levelDb = getParameterValue (ID::outputLevel);
+    const float levelDb = getParameterValue (Param::outputLevel);
     // The bottom of the range is silence, not -60 dB.
     return levelDb > -60.0f ? std::pow (10.0f, levelDb * 0.05f) : 0.0f;
 }
