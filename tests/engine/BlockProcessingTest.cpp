@@ -271,3 +271,61 @@ TEST (BlockProcessing, EmptyBlocksKeepPageNotesQueued)
     EXPECT_EQ (h.playingNotes(), std::vector<int> { 64 });
 }
 } // namespace
+
+namespace
+{
+TEST (BlockParameters, FollowTheHostOrderOfTheParameters)
+{
+    KestruneAudioProcessor processor;
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (params.size(), static_cast<int> (BlockParameters::count));
+    for (std::size_t i = 0; i < BlockParameters::count; ++i)
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (params[static_cast<int> (i)]);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getParameterID(), BlockParameters::parameterID (static_cast<BlockParameters::Index> (i)));
+    }
+}
+
+// A host's automation that passes through NaN must sound as if the parameter had kept its value. (A choice
+// parameter turns NaN into its first index itself, so only the float parameters can hand NaN on.)
+TEST (BlockProcessing, AutomationThroughNaNRendersAsIfTheValueHeld)
+{
+    for (std::size_t i = 0; i < BlockParameters::count; ++i)
+    {
+        const char* id = BlockParameters::parameterID (static_cast<BlockParameters::Index> (i));
+        if (i == BlockParameters::frameBSource || i == BlockParameters::bitDepth)
+            continue;
+        ProcessorHarness steady (44100.0, 256), blipped (44100.0, 256);
+        for (auto* h : { &steady, &blipped })
+        {
+            h->set (ID::partial2, 0.5f);
+            h->set (ID::scanLfoDepth, 0.5f);
+            h->set (ID::scanEnvAmount, 0.5f);
+            h->set (ID::spectralDecay, 0.5f);
+            h->noteOn (60);
+            h->noteOn (64, 90, 100);
+        }
+        auto* parameter = blipped.processor.parameters.getParameter (id);
+        const float held = parameter->getValue();
+        for (int block = 0; block < 24; ++block)
+        {
+            if (block == 4)
+                parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            if (block == 9)
+                parameter->setValueNotifyingHost (held);
+            if (block == 16)
+                for (auto* h : { &steady, &blipped })
+                    h->noteOff (60);
+
+            const auto& expected = steady.process();
+            const auto& actual = blipped.process();
+            ASSERT_GT (expected.getMagnitude (0, 256), 0.0f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 256; ++s)
+                    ASSERT_EQ (actual.getSample (ch, s), expected.getSample (ch, s))
+                        << id << ", block " << block << ", sample " << s;
+        }
+    }
+}
+} // namespace
