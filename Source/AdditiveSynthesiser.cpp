@@ -17,7 +17,7 @@ void AdditiveSynthesiser::setCurrentPlaybackSampleRate (double newRate)
 // The framework's rules, in its order of preference: the oldest voice already playing the new note; else the
 // oldest released voice; else the oldest voice whose key is up (held by a pedal); else the oldest voice. The
 // lowest and the highest note whose key is still held (or held by a pedal) are protected in the last three
-// steps; when only those remain, the highest goes first, and a lone note is taken last.
+// steps; when only those remain, the highest goes first.
 juce::SynthesiserVoice* AdditiveSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                                                int midiNoteNumber) const
 {
@@ -43,9 +43,6 @@ juce::SynthesiserVoice* AdditiveSynthesiser::findVoiceToSteal (juce::Synthesiser
         if (highest == nullptr || note > highest->getCurrentlyPlayingNote())
             highest = voice;
     }
-
-    if (highest == lowest)
-        highest = nullptr;
 
     std::sort (stealCandidates.begin(), stealCandidates.end(),
                [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b)
