@@ -137,37 +137,39 @@ TEST (BlockProcessing, HandsTheChosenFrameBSpectrumToTheVoices)
     }
 }
 
+// Each choice gives exactly its own step: every sample on that grid and some sample off the grid twice as coarse.
 TEST (BlockProcessing, BitDepthChoiceSetsTheQuantiserSteps)
 {
-    struct Case
-    {
-        int choice;
-        float step; // 0: no quantising
-    };
-    for (const auto& c : { Case { 0, 0.0f }, Case { 1, 1.0f / 2048.0f }, Case { 3, 1.0f / 128.0f }, Case { 6, 0.5f } })
+    const int bitsOfChoice[] = { 0, 12, 10, 8, 6, 4, 2 };
+    for (int choice = 0; choice < 7; ++choice)
     {
         ProcessorHarness h;
-        h.set (ID::bitDepth, static_cast<float> (c.choice));
+        h.set (ID::bitDepth, static_cast<float> (choice));
         h.set (ID::ampAttack, 0.001f);
         h.set (ID::ampSustain, 1.0f);
         h.set (ID::partial3, 0.6f);
         h.noteOn (57);
         h.process();
         const auto& out = h.process();
-        int offGrid = 0;
+
+        const int bits = bitsOfChoice[choice];
+        // "Off" is held to the finest grid of all, 12 bits, and must leave it.
+        const float step = std::ldexp (1.0f, 1 - (bits > 0 ? bits : 12));
+        int onGrid = 0, onCoarserGrid = 0;
         for (int i = 0; i < out.getNumSamples(); ++i)
         {
-            const float x = out.getSample (0, i) / (c.step > 0.0f ? c.step : 1.0f / 2048.0f);
-            if (x != std::round (x))
-                ++offGrid;
+            const float steps = out.getSample (0, i) / step;
+            onGrid += steps == std::round (steps) ? 1 : 0;
+            onCoarserGrid += steps / 2.0f == std::round (steps / 2.0f) ? 1 : 0;
         }
-        if (c.step > 0.0f)
+        if (bits > 0)
         {
-            EXPECT_EQ (offGrid, 0) << "choice " << c.choice;
+            EXPECT_EQ (onGrid, out.getNumSamples()) << "choice " << choice;
+            EXPECT_LT (onCoarserGrid, out.getNumSamples() - 20) << "choice " << choice;
         }
         else
         {
-            EXPECT_GT (offGrid, 400) << "choice " << c.choice;
+            EXPECT_LT (onGrid, 100) << "choice " << choice;
         }
     }
 }
