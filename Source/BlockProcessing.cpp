@@ -2,6 +2,7 @@
 #include "KestruneAudioProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -18,7 +19,7 @@ int choiceIndex (float rawValue, int lastIndex) noexcept
     return static_cast<int> (std::min (std::round (rawValue), static_cast<float> (lastIndex)));
 }
 
-AdditiveVoice::Levels frameBLevels (int source) noexcept
+constexpr AdditiveVoice::Levels frameBLevels (int source) noexcept
 {
     AdditiveVoice::Levels levels {};
     for (int h = 1; h <= Kestrune::numHarmonics; ++h)
@@ -45,6 +46,10 @@ AdditiveVoice::Levels frameBLevels (int source) noexcept
     return levels;
 }
 
+// Worked out once, not in every block.
+constexpr std::array<AdditiveVoice::Levels, 4> frameBSpectra { frameBLevels (0), frameBLevels (1), frameBLevels (2),
+                                                               frameBLevels (3) };
+
 constexpr int bitsByChoice[] = { 0, 12, 10, 8, 6, 4, 2 };
 } // namespace
 
@@ -55,7 +60,7 @@ void KestruneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<AdditiveVoice*> (synth.getVoice (i)))
+        if (auto* voice = asAdditiveVoice (synth.getVoice (i)))
             voice->prepareVoice (sampleRate);
 
     outputGain.reset (sampleRate, 0.02);
@@ -119,7 +124,8 @@ void KestruneAudioProcessor::updateVoiceParameters (int numSamples)
     for (size_t k = 0; k < frameA.size(); ++k)
         frameA[k] = getParameterValue (Param::partial (k));
 
-    const auto frameB = frameBLevels (choiceIndex (getParameterValue (Param::frameBSource), 3));
+    const auto& frameB =
+        frameBSpectra[static_cast<std::size_t> (choiceIndex (getParameterValue (Param::frameBSource), 3))];
 
     const float lfo = std::sin (twoPi * scanLfoPhase);
     const float scanBase = getParameterValue (Param::scanLfoDepth) * lfo + getParameterValue (Param::scanPosition);
@@ -147,7 +153,7 @@ void KestruneAudioProcessor::updateVoiceParameters (int numSamples)
                                              getParameterValue (Param::modRelease) };
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<AdditiveVoice*> (synth.getVoice (i)))
+        if (auto* voice = asAdditiveVoice (synth.getVoice (i)))
             voice->setVoiceParameters (frameA, frameB, scanBase, scanEnvAmount, spectralDecay, velToDecay, bits,
                                        ampParams, modParams);
 }

@@ -8,10 +8,10 @@
 
 #include <array>
 #include <cerrno>
-#include <random>
 #include <dlfcn.h>
 #include <new>
 #include <pthread.h>
+#include <random>
 
 extern "C"
 {

@@ -21,9 +21,8 @@ struct NoteEvent
 // lie at least 32 samples apart, so the synthesiser never moves one to the start of its sub-block.
 std::vector<NoteEvent> phrase()
 {
-    std::vector<NoteEvent> events { { 0.0, 60, true },   { 0.05, 64, true },  { 0.1, 67, true },
-                                    { 0.3, 60, false },  { 0.35, 72, true },  { 0.5, 64, false },
-                                    { 0.5, 67, false },  { 0.55, 72, false } };
+    std::vector<NoteEvent> events { { 0.0, 60, true },  { 0.05, 64, true }, { 0.1, 67, true },  { 0.3, 60, false },
+                                    { 0.35, 72, true }, { 0.5, 64, false }, { 0.5, 67, false }, { 0.55, 72, false } };
     for (int note = 40; note < 58; ++note)
         events.push_back ({ 0.6, note, true });
     for (int note = 40; note < 58; ++note)
@@ -31,7 +30,8 @@ std::vector<NoteEvent> phrase()
     return events;
 }
 
-// Both channels, one after the other, of one second of the phrase with fixed parameters, rendered in blocks of the given size.
+// Both channels, one after the other, of one second of the phrase with fixed parameters, rendered in blocks of the
+// given size.
 std::vector<float> render (double sampleRate, int blockSize)
 {
     ProcessorHarness h (sampleRate, blockSize, 2, false);

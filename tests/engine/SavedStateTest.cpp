@@ -236,9 +236,9 @@ TEST (SavedState, ValuesThatAreNoFiniteNumberKeepTheCurrentValue)
         float frameB;   // current index 2
     };
     const Case cases[] = {
-        { "nan", 0.3f, 2.0f },    { "NaN", 0.3f, 2.0f },      { "inf", 0.3f, 2.0f },     { "-inf", 0.3f, 2.0f },
-        { "1e400", 0.3f, 2.0f },  { "junk", 0.3f, 2.0f },     { "0.5abc", 0.3f, 2.0f },  { "", 0.3f, 2.0f },
-        { "1e30", 1.0f, 3.0f },   { "-1e30", 0.0f, 0.0f },    { "3.4e39", 1.0f, 3.0f },  { " 0.75 ", 0.75f, 1.0f },
+        { "nan", 0.3f, 2.0f },    { "NaN", 0.3f, 2.0f },   { "inf", 0.3f, 2.0f },    { "-inf", 0.3f, 2.0f },
+        { "1e400", 0.3f, 2.0f },  { "junk", 0.3f, 2.0f },  { "0.5abc", 0.3f, 2.0f }, { "", 0.3f, 2.0f },
+        { "1e30", 1.0f, 3.0f },   { "-1e30", 0.0f, 0.0f }, { "3.4e39", 1.0f, 3.0f }, { " 0.75 ", 0.75f, 1.0f },
         { "-.25e1", 0.0f, 0.0f }, { "1.0", 1.0f, 1.0f },
     };
     for (const auto& c : cases)
@@ -276,15 +276,13 @@ TEST (SavedState, DeepOrHugeStatesAreRefusedBeforeParsing)
     const auto deep = [] (int depth)
     {
         return "<PARAMETERS uiLanguage=\"fr\">" + juce::String::repeatedString ("<PARAM>", depth) +
-               juce::String::repeatedString ("</PARAM>", depth) +
-               "<PARAM id=\"partial2\" value=\"1\"/></PARAMETERS>";
+               juce::String::repeatedString ("</PARAM>", depth) + "<PARAM id=\"partial2\" value=\"1\"/></PARAMETERS>";
     };
     const std::pair<const char*, juce::MemoryBlock> refused[] = {
         { "forty thousand levels", bytesOfXml (deep (40000)) },
         { "eight levels", bytesOfXml (deep (8)) },
-        { "over a megabyte",
-          bytesOfXml ("<PARAMETERS uiLanguage=\"fr\"><PARAM id=\"partial2\" value=\"1\"/>" +
-                      juce::String::repeatedString ("<X/>", 300000) + "</PARAMETERS>") },
+        { "over a megabyte", bytesOfXml ("<PARAMETERS uiLanguage=\"fr\"><PARAM id=\"partial2\" value=\"1\"/>" +
+                                         juce::String::repeatedString ("<X/>", 300000) + "</PARAMETERS>") },
     };
     for (const auto& [what, block] : refused)
     {

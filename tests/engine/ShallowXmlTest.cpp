@@ -30,7 +30,8 @@ TEST (ShallowXml, RefusesDeepOrUnfollowableText)
 {
     // Bytes that a state's text keeps as they are and the framework's reader decodes as '<': an over-long
     // encoding.
-    const std::string hiddenOpen = "\xc0\xbc" "a>";
+    const std::string hiddenOpen = "\xc0\xbc"
+                                   "a>";
     const auto fromBytes = [] (const std::string& bytes)
     { return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())); };
     std::string hiddenBytes = "<R>";
@@ -40,7 +41,8 @@ TEST (ShallowXml, RefusesDeepOrUnfollowableText)
 
     const std::pair<const char*, juce::String> refused[] = {
         { "nine levels", "<R>" + nested ("<a>", "</a>", 8) + "</R>" },
-        { "nine levels of empty elements", "<R>" + juce::String::repeatedString ("<a>", 6) + "<a><b/></a>" + juce::String::repeatedString ("</a>", 6) + "</R>" },
+        { "nine levels of empty elements", "<R>" + juce::String::repeatedString ("<a>", 6) + "<a><b/></a>" +
+                                               juce::String::repeatedString ("</a>", 6) + "</R>" },
         { "forty thousand levels", nested ("<a>", "</a>", 40000) },
         { "over-long angle brackets", hidden },
         { "document type", "<!DOCTYPE R [<!ENTITY e \"&e;&e;\">]><R>&e;</R>" },

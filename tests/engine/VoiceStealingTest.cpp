@@ -61,8 +61,8 @@ TEST (VoiceStealing, ChoosesExactlyTheVoiceTheFrameworkWould)
         StealingProbe synth (regime.voices, regime.releaseSeconds);
         std::mt19937 random (7);
         std::uniform_int_distribution<int> noteOf (40, 64);
-        std::discrete_distribution<int> actionOf ({ static_cast<double> (regime.noteOnWeight),
-                                                    static_cast<double> (regime.noteOffWeight), 1.0 });
+        std::discrete_distribution<int> actionOf (
+            { static_cast<double> (regime.noteOnWeight), static_cast<double> (regime.noteOffWeight), 1.0 });
         juce::AudioBuffer<float> buffer (1, 64);
         int comparisons = 0;
         bool pedal = false;
