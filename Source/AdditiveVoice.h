@@ -7,10 +7,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <typeinfo>
 
 // Plays one note: a wavetable built from sixteen harmonic levels, morphed between two spectra, faded by
 // the spectral decay, coarsened by the quantiser and shaped by the amplitude envelope and the velocity.
-class AdditiveVoice : public juce::SynthesiserVoice
+class AdditiveVoice final : public juce::SynthesiserVoice
 {
 public:
     using Levels = std::array<float, Kestrune::numHarmonics>;
@@ -101,3 +102,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AdditiveVoice)
 };
+
+// The synthesiser's voice as an AdditiveVoice, or null when it is another kind. The class is final, so
+// comparing the exact type answers as a dynamic cast would, for a fraction of its cost on every block.
+inline AdditiveVoice* asAdditiveVoice (juce::SynthesiserVoice* voice) noexcept
+{
+    return voice != nullptr && typeid (*voice) == typeid (AdditiveVoice) ? static_cast<AdditiveVoice*> (voice)
+                                                                         : nullptr;
+}

@@ -1,13 +1,13 @@
 #include "AdditiveVoice.h"
 #include "KestruneAudioProcessor.h"
-#include "ParamIDs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
 {
-namespace ID = Kestrune::ParamIDs;
+using Param = BlockParameters;
 
 constexpr float twoPi = 6.2831855f;
 
@@ -19,7 +19,7 @@ int choiceIndex (float rawValue, int lastIndex) noexcept
     return static_cast<int> (std::min (std::round (rawValue), static_cast<float> (lastIndex)));
 }
 
-AdditiveVoice::Levels frameBLevels (int source) noexcept
+constexpr AdditiveVoice::Levels frameBLevels (int source) noexcept
 {
     AdditiveVoice::Levels levels {};
     for (int h = 1; h <= Kestrune::numHarmonics; ++h)
@@ -46,6 +46,10 @@ AdditiveVoice::Levels frameBLevels (int source) noexcept
     return levels;
 }
 
+// Worked out once, not in every block.
+constexpr std::array<AdditiveVoice::Levels, 4> frameBSpectra { frameBLevels (0), frameBLevels (1), frameBLevels (2),
+                                                               frameBLevels (3) };
+
 constexpr int bitsByChoice[] = { 0, 12, 10, 8, 6, 4, 2 };
 } // namespace
 
@@ -56,7 +60,7 @@ void KestruneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<AdditiveVoice*> (synth.getVoice (i)))
+        if (auto* voice = asAdditiveVoice (synth.getVoice (i)))
             voice->prepareVoice (sampleRate);
 
     outputGain.reset (sampleRate, 0.02);
@@ -118,44 +122,50 @@ void KestruneAudioProcessor::updateVoiceParameters (int numSamples)
 {
     AdditiveVoice::Levels frameA {};
     for (size_t k = 0; k < frameA.size(); ++k)
-        frameA[k] = getParameterValue (ID::partials[k]);
+        frameA[k] = getParameterValue (Param::partial (k));
 
-    const auto frameB = frameBLevels (choiceIndex (getParameterValue (ID::frameBSource), 3));
+    const auto& frameB =
+        frameBSpectra[static_cast<std::size_t> (choiceIndex (getParameterValue (Param::frameBSource), 3))];
 
     const float lfo = std::sin (twoPi * scanLfoPhase);
-    const float scanBase = getParameterValue (ID::scanLfoDepth) * lfo + getParameterValue (ID::scanPosition);
+    const float scanBase = getParameterValue (Param::scanLfoDepth) * lfo + getParameterValue (Param::scanPosition);
 
     if (currentSampleRate > 0.0)
     {
-        const auto increment = static_cast<float> (static_cast<double> (getParameterValue (ID::scanLfoRate)) *
+        const auto increment = static_cast<float> (static_cast<double> (getParameterValue (Param::scanLfoRate)) *
                                                    numSamples / currentSampleRate);
         const float p = scanLfoPhase + increment;
         scanLfoPhase = p - std::floor (p);
+        // The phase lives as long as the processor: nothing may leave it stuck at NaN.
+        if (! std::isfinite (scanLfoPhase))
+            scanLfoPhase = 0.0f;
     }
 
-    const float scanEnvAmount = getParameterValue (ID::scanEnvAmount);
-    const float spectralDecay = getParameterValue (ID::spectralDecay);
-    const float velToDecay = getParameterValue (ID::velToDecay);
-    const int bits = bitsByChoice[choiceIndex (getParameterValue (ID::bitDepth), 6)];
-    const juce::ADSR::Parameters ampParams { getParameterValue (ID::ampAttack), getParameterValue (ID::ampDecay),
-                                             getParameterValue (ID::ampSustain), getParameterValue (ID::ampRelease) };
-    const juce::ADSR::Parameters modParams { getParameterValue (ID::modAttack), getParameterValue (ID::modDecay),
-                                             getParameterValue (ID::modSustain), getParameterValue (ID::modRelease) };
+    const float scanEnvAmount = getParameterValue (Param::scanEnvAmount);
+    const float spectralDecay = getParameterValue (Param::spectralDecay);
+    const float velToDecay = getParameterValue (Param::velToDecay);
+    const int bits = bitsByChoice[choiceIndex (getParameterValue (Param::bitDepth), 6)];
+    const juce::ADSR::Parameters ampParams { getParameterValue (Param::ampAttack), getParameterValue (Param::ampDecay),
+                                             getParameterValue (Param::ampSustain),
+                                             getParameterValue (Param::ampRelease) };
+    const juce::ADSR::Parameters modParams { getParameterValue (Param::modAttack), getParameterValue (Param::modDecay),
+                                             getParameterValue (Param::modSustain),
+                                             getParameterValue (Param::modRelease) };
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<AdditiveVoice*> (synth.getVoice (i)))
+        if (auto* voice = asAdditiveVoice (synth.getVoice (i)))
             voice->setVoiceParameters (frameA, frameB, scanBase, scanEnvAmount, spectralDecay, velToDecay, bits,
                                        ampParams, modParams);
 }
 
-float KestruneAudioProcessor::getParameterValue (const char* parameterID) const
+float KestruneAudioProcessor::getParameterValue (BlockParameters::Index index) noexcept
 {
-    return parameters.getRawParameterValue (parameterID)->load();
+    return blockParameters.read (index);
 }
 
-float KestruneAudioProcessor::outputLevelGain() const
+float KestruneAudioProcessor::outputLevelGain() noexcept
 {
-    const float levelDb = getParameterValue (ID::outputLevel);
+    const float levelDb = getParameterValue (Param::outputLevel);
     // The bottom of the range is silence, not -60 dB.
     return levelDb > -60.0f ? std::pow (10.0f, levelDb * 0.05f) : 0.0f;
 }

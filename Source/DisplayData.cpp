@@ -8,7 +8,7 @@ void KestruneAudioProcessor::publishVoiceLevels()
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
     {
-        const auto* voice = dynamic_cast<const AdditiveVoice*> (synth.getVoice (i));
+        const auto* voice = asAdditiveVoice (synth.getVoice (i));
         if (voice == nullptr || ! voice->isAmpEnvelopeActive())
             continue;
         // Not-less-than: on equal order the later voice in the list wins.

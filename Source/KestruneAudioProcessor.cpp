@@ -12,6 +12,7 @@ KestruneAudioProcessor::KestruneAudioProcessor()
         synth.addVoice (new AdditiveVoice());
     synth.addSound (new AdditiveSound());
     synth.setNoteStealingEnabled (true);
+    synth.reserveStealingRoom();
 
     uiMidiCollector.reset (44100.0);
 }

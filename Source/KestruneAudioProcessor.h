@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AdditiveSynthesiser.h"
+#include "BlockParameters.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,17 +60,18 @@ public:
     int uiLanguage = 0;
 
     juce::AudioProcessorValueTreeState parameters;
-    juce::Synthesiser synth;
+    AdditiveSynthesiser synth;
     juce::MidiMessageCollector uiMidiCollector;
 
 private:
     void keepValuesOfParametersTheStateOmits (juce::ValueTree& restoredState) const;
     void updateVoiceParameters (int numSamples);
-    float getParameterValue (const char* parameterID) const;
-    float outputLevelGain() const;
+    float getParameterValue (BlockParameters::Index index) noexcept;
+    float outputLevelGain() noexcept;
     void publishVoiceLevels();
     void appendToScope (const float* samples, int numSamples);
 
+    BlockParameters blockParameters { parameters };
     float scanLfoPhase = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 1.0f };
     double currentSampleRate = 44100.0;

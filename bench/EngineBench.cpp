@@ -105,11 +105,43 @@ void engineBlock (benchmark::State& state)
 }
 BENCHMARK (engineBlock)
     ->Name ("engine/processBlock")
-    ->Args ({ 48000, 128 })
+    ->Args ({ 48000, 1 })
+    ->Args ({ 48000, 16 })
+    ->Args ({ 48000, 32 })
     ->Args ({ 48000, 64 })
+    ->Args ({ 48000, 128 })
     ->Args ({ 48000, 512 })
     ->Args ({ 96000, 128 })
+    ->Args ({ 192000, 1 })
+    ->Args ({ 192000, 16 })
+    ->Args ({ 192000, 32 })
     ->MinTime (0.5);
+
+// The same settings with nothing sounding: what every block costs before any voice runs (parameter reads,
+// voice hand-over, display data, gain, cleaning and scope). A one-sample block is almost all fixed cost.
+void idleBlock (benchmark::State& state)
+{
+    const double sampleRate = static_cast<double> (state.range (0));
+    const int blockSize = static_cast<int> (state.range (1));
+
+    auto processor = std::make_unique<KestruneAudioProcessor>();
+    for (const char* id : ID::partials)
+        setParameter (*processor, id, 1.0f);
+    setParameter (*processor, ID::scanLfoDepth, 0.7f);
+    setParameter (*processor, ID::scanLfoRate, 5.0f);
+    setParameter (*processor, ID::spectralDecay, 0.6f);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["sounding"] = processor->anyVoiceSounding.load() ? 1.0 : 0.0;
+}
+BENCHMARK (idleBlock)->Name ("engine/idleBlock")->Args ({ 48000, 1 })->Args ({ 48000, 32 })->MinTime (0.5);
 
 // Keeps every run's CPU time per iteration so that the summary can compare them.
 class SummaryReporter : public benchmark::ConsoleReporter
@@ -148,13 +180,20 @@ void printSummary (const std::map<std::string, double>& cpu)
     for (const auto& [name, nanoseconds] : cpu)
     {
         int sampleRate = 0, blockSize = 0;
+        if (std::sscanf (name.c_str(), "engine/idleBlock/%d/%d", &sampleRate, &blockSize) == 2)
+            std::printf ("  engine, nothing sounding, %d Hz, %3d samples: %.3f us per block%s\n", sampleRate, blockSize,
+                         nanoseconds / 1000.0, blockSize == 1 ? " (the fixed cost; goal under 1 us)" : "");
+    }
+    for (const auto& [name, nanoseconds] : cpu)
+    {
+        int sampleRate = 0, blockSize = 0;
         if (std::sscanf (name.c_str(), "engine/processBlock/%d/%d", &sampleRate, &blockSize) != 2)
             continue;
         const double blockNanoseconds = 1e9 * blockSize / sampleRate;
-        std::printf ("  engine, 16 voices, %d Hz, %3d samples: %.2f us per block, %.2f %% of one core, "
-                     "real-time factor %.0f\n",
+        std::printf ("  engine, 16 voices, %6d Hz, %3d samples: %.2f us per block, %.2f %% of one core, "
+                     "real-time factor %.0f%s\n",
                      sampleRate, blockSize, nanoseconds / 1000.0, 100.0 * nanoseconds / blockNanoseconds,
-                     blockNanoseconds / nanoseconds);
+                     blockNanoseconds / nanoseconds, sampleRate == 48000 && blockSize == 32 ? " (goal under 2 %)" : "");
     }
 
     const std::size_t voices = 16 * sizeof (AdditiveVoice);

@@ -22,24 +22,39 @@ bool sameBits (const float* a, const float* b, std::size_t count)
     return std::memcmp (a, b, count * sizeof (float)) == 0;
 }
 
+// The frequency from the first and the last rising zero crossing of a second of a pure sine, each placed
+// between its two samples: far finer than the tenth of a cent allowed.
 TEST (AdditiveVoice, PlaysTheEqualTemperedPitchOfTheNote)
 {
-    for (int note : { 45, 57, 60, 69, 81 })
+    for (double sampleRate : { 44100.0, 96000.0 })
     {
-        VoiceHarness h;
-        VoiceSettings s;
-        s.frameA = s.frameB = firstHarmonicOnly();
-        h.set (s);
-        h.start (note);
-        const float* out = h.render (44100);
+        for (int note : { 21, 45, 57, 60, 69, 81, 100 })
+        {
+            VoiceHarness h (sampleRate);
+            VoiceSettings s;
+            s.frameA = s.frameB = firstHarmonicOnly();
+            h.set (s);
+            h.start (note);
+            const int length = static_cast<int> (sampleRate);
+            const float* out = h.render (length);
 
-        int risingCrossings = 0;
-        for (int i = 1; i < 44100; ++i)
-            if (out[i - 1] < 0.0f && out[i] >= 0.0f)
-                ++risingCrossings;
-
-        const double expectedHz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
-        EXPECT_NEAR (risingCrossings, expectedHz, 1.0) << "note " << note;
+            double first = -1.0, last = -1.0;
+            int cycles = -1;
+            for (int i = 1; i < length; ++i)
+            {
+                if (out[i - 1] < 0.0f && out[i] >= 0.0f)
+                {
+                    last = (i - 1) + static_cast<double> (out[i - 1]) / static_cast<double> (out[i - 1] - out[i]);
+                    first = first < 0.0 ? last : first;
+                    ++cycles;
+                }
+            }
+            ASSERT_GT (cycles, 10);
+            const double measuredHz = cycles * sampleRate / (last - first);
+            const double expectedHz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+            EXPECT_NEAR (1200.0 * std::log2 (measuredHz / expectedHz), 0.0, 0.1)
+                << "note " << note << " at " << sampleRate << " Hz";
+        }
     }
 }
 
@@ -403,5 +418,92 @@ TEST (AdditiveVoice, LaterNotesGetLargerNoteOrders)
     EXPECT_EQ (second.voice.getNoteOrder(), first.voice.getNoteOrder() + 1);
     first.start (67);
     EXPECT_GT (first.voice.getNoteOrder(), second.voice.getNoteOrder());
+}
+} // namespace
+
+namespace
+{
+TEST (AdditiveVoice, ADecayChangeOnAHeldNoteRebuildsOnceTheDecayHasBegun)
+{
+    struct Case
+    {
+        int renderedCalls; // of 512 samples before the change
+        float newDecay;
+        float expectedSecondHarmonic;
+    };
+    // After about a second (progress one half) the decay is switched off; after three (progress 1) halved.
+    for (const auto& c : { Case { 86, 0.0f, 1.0f }, Case { 258, 0.5f, std::exp (-0.175f) } })
+    {
+        VoiceHarness h;
+        VoiceSettings s;
+        s.frameA = s.frameB = allLevels (0.05f);
+        s.spectralDecay = 1.0f;
+        h.set (s);
+        h.start (69);
+        for (int call = 0; call < c.renderedCalls; ++call)
+            h.render (512);
+        ASSERT_LT (h.voice.getPartialLevels()[1], 0.05f * 0.9f);
+
+        s.spectralDecay = c.newDecay;
+        h.set (s);
+        h.render (512);
+        EXPECT_NEAR (h.voice.getPartialLevels()[1], 0.05f * c.expectedSecondHarmonic, 1e-6f) << c.newDecay;
+    }
+}
+
+TEST (AdditiveVoice, AStolenVoiceStartsFromTheUnmodulatedScan)
+{
+    VoiceHarness h;
+    VoiceSettings s;
+    s.frameA = firstHarmonicOnly();
+    s.frameB = {};
+    s.scanEnvAmount = 1.0f;
+    s.mod = { 0.001f, 0.01f, 0.8f, 0.1f };
+    h.set (s);
+    h.start (60);
+    for (int call = 0; call < 100; ++call) // the modulation envelope holds at 0.8, the scan follows call by call
+        h.render (64);
+    ASSERT_NEAR (h.voice.getPartialLevels()[0], 0.2f, 1e-3f);
+
+    h.voice.stopNote (0.0f, false); // taken over by the synthesiser
+    h.start (64);
+    EXPECT_EQ (h.voice.getPartialLevels()[0], 1.0f);
+}
+
+TEST (AdditiveVoice, StartsWithTheScanClampedToItsRange)
+{
+    struct Case
+    {
+        float scanBase;
+        float firstHarmonic;
+    };
+    // Frame A holds 1 and Frame B 0.5 on the first harmonic; unclamped, 1.5 would give 0.25 and -0.5 1.25.
+    for (const auto& c : { Case { 1.5f, 0.5f }, Case { -0.5f, 1.0f } })
+    {
+        VoiceHarness h;
+        VoiceSettings s;
+        s.frameA = firstHarmonicOnly (1.0f);
+        s.frameB = firstHarmonicOnly (0.5f);
+        s.scanBase = c.scanBase;
+        h.set (s);
+        h.start (60);
+        EXPECT_EQ (h.voice.getPartialLevels()[0], c.firstHarmonic) << c.scanBase;
+    }
+}
+
+TEST (AdditiveVoice, QuantiserRoundsHalvesAwayFromZero)
+{
+    // At 1760 Hz, A4 reads the table at exactly its quarter points, the peak among them. The level puts the
+    // peak at 0.25: halfway between 0 and 0.5, the two nearest steps of a 2-bit quantiser.
+    VoiceHarness h (1760.0);
+    VoiceSettings s;
+    s.frameA = s.frameB = firstHarmonicOnly (0.25f / Kestrune::harmonicSineRow (1)[512]);
+    s.bits = 2;
+    h.set (s);
+    h.start (69);
+    ASSERT_EQ (h.voice.getWavetable()[512], 0.25f) << "the fixture needs a sample exactly halfway between steps";
+
+    const float* out = h.render (4);
+    EXPECT_EQ (out[1], 0.5f);
 }
 } // namespace

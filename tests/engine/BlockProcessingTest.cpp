@@ -137,37 +137,39 @@ TEST (BlockProcessing, HandsTheChosenFrameBSpectrumToTheVoices)
     }
 }
 
+// Each choice gives exactly its own step: every sample on that grid and some sample off the grid twice as coarse.
 TEST (BlockProcessing, BitDepthChoiceSetsTheQuantiserSteps)
 {
-    struct Case
-    {
-        int choice;
-        float step; // 0: no quantising
-    };
-    for (const auto& c : { Case { 0, 0.0f }, Case { 1, 1.0f / 2048.0f }, Case { 3, 1.0f / 128.0f }, Case { 6, 0.5f } })
+    const int bitsOfChoice[] = { 0, 12, 10, 8, 6, 4, 2 };
+    for (int choice = 0; choice < 7; ++choice)
     {
         ProcessorHarness h;
-        h.set (ID::bitDepth, static_cast<float> (c.choice));
+        h.set (ID::bitDepth, static_cast<float> (choice));
         h.set (ID::ampAttack, 0.001f);
         h.set (ID::ampSustain, 1.0f);
         h.set (ID::partial3, 0.6f);
         h.noteOn (57);
         h.process();
         const auto& out = h.process();
-        int offGrid = 0;
+
+        const int bits = bitsOfChoice[choice];
+        // "Off" is held to the finest grid of all, 12 bits, and must leave it.
+        const float step = std::ldexp (1.0f, 1 - (bits > 0 ? bits : 12));
+        int onGrid = 0, onCoarserGrid = 0;
         for (int i = 0; i < out.getNumSamples(); ++i)
         {
-            const float x = out.getSample (0, i) / (c.step > 0.0f ? c.step : 1.0f / 2048.0f);
-            if (x != std::round (x))
-                ++offGrid;
+            const float steps = out.getSample (0, i) / step;
+            onGrid += steps == std::round (steps) ? 1 : 0;
+            onCoarserGrid += steps / 2.0f == std::round (steps / 2.0f) ? 1 : 0;
         }
-        if (c.step > 0.0f)
+        if (bits > 0)
         {
-            EXPECT_EQ (offGrid, 0) << "choice " << c.choice;
+            EXPECT_EQ (onGrid, out.getNumSamples()) << "choice " << choice;
+            EXPECT_LT (onCoarserGrid, out.getNumSamples() - 20) << "choice " << choice;
         }
         else
         {
-            EXPECT_GT (offGrid, 400) << "choice " << c.choice;
+            EXPECT_LT (onGrid, 100) << "choice " << choice;
         }
     }
 }
@@ -269,5 +271,63 @@ TEST (BlockProcessing, EmptyBlocksKeepPageNotesQueued)
     EXPECT_TRUE (h.playingNotes().empty());
     h.process();
     EXPECT_EQ (h.playingNotes(), std::vector<int> { 64 });
+}
+} // namespace
+
+namespace
+{
+TEST (BlockParameters, FollowTheHostOrderOfTheParameters)
+{
+    KestruneAudioProcessor processor;
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (params.size(), static_cast<int> (BlockParameters::count));
+    for (std::size_t i = 0; i < BlockParameters::count; ++i)
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (params[static_cast<int> (i)]);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getParameterID(), BlockParameters::parameterID (static_cast<BlockParameters::Index> (i)));
+    }
+}
+
+// A host's automation that passes through NaN must sound as if the parameter had kept its value. (A choice
+// parameter turns NaN into its first index itself, so only the float parameters can hand NaN on.)
+TEST (BlockProcessing, AutomationThroughNaNRendersAsIfTheValueHeld)
+{
+    for (std::size_t i = 0; i < BlockParameters::count; ++i)
+    {
+        const char* id = BlockParameters::parameterID (static_cast<BlockParameters::Index> (i));
+        if (i == BlockParameters::frameBSource || i == BlockParameters::bitDepth)
+            continue;
+        ProcessorHarness steady (44100.0, 256), blipped (44100.0, 256);
+        for (auto* h : { &steady, &blipped })
+        {
+            h->set (ID::partial2, 0.5f);
+            h->set (ID::scanLfoDepth, 0.5f);
+            h->set (ID::scanEnvAmount, 0.5f);
+            h->set (ID::spectralDecay, 0.5f);
+            h->noteOn (60);
+            h->noteOn (64, 90, 100);
+        }
+        auto* parameter = blipped.processor.parameters.getParameter (id);
+        const float held = parameter->getValue();
+        for (int block = 0; block < 24; ++block)
+        {
+            if (block == 4)
+                parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            if (block == 9)
+                parameter->setValueNotifyingHost (held);
+            if (block == 16)
+                for (auto* h : { &steady, &blipped })
+                    h->noteOff (60);
+
+            const auto& expected = steady.process();
+            const auto& actual = blipped.process();
+            ASSERT_GT (expected.getMagnitude (0, 256), 0.0f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 256; ++s)
+                    ASSERT_EQ (actual.getSample (ch, s), expected.getSample (ch, s))
+                        << id << ", block " << block << ", sample " << s;
+        }
+    }
 }
 } // namespace

@@ -12,10 +12,12 @@ std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int ch, int 
     return { buffer.getReadPointer (ch), buffer.getReadPointer (ch) + count };
 }
 
+// The scope shows the output as it leaves, after the output level: here fading from 0 to -20 dB.
 TEST (ScopeRing, AppendsEachMonoBlockAndWrapsAfterItsLength)
 {
     ProcessorHarness h (44100.0, 512, 1);
     EXPECT_EQ (h.newestScope (1024), std::vector<float> (1024, 0.0f));
+    h.set (ID::outputLevel, -20.0f);
 
     h.noteOn (69);
     const auto& first = h.process (100);
@@ -30,6 +32,7 @@ TEST (ScopeRing, AppendsEachMonoBlockAndWrapsAfterItsLength)
     h.process (1024); // longer than prepared: a mono block still enters whole
     EXPECT_EQ (h.processor.scopeWritePos.load(), 1124);
     EXPECT_EQ (h.newestScope (1024), channel (h.buffer, 0, 1024));
+    EXPECT_NEAR (h.buffer.getMagnitude (0, 1024), 0.1f, 0.02f);
 }
 
 TEST (ScopeRing, MixesChannelsAndTakesNoMoreThanThePreparedBlock)

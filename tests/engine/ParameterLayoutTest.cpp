@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 struct ExpectedFloat
@@ -168,8 +170,8 @@ TEST (ParameterLayout, HostValuesSnapToEachRange)
     const float partial = hostSets ("partial3", 0.333333f);
     EXPECT_FLOAT_EQ (partial, 0.3333f);
 
+    // Continuous: 0.01 + 19.99 × x^(1 / 0.3), not snapped to any grid.
     const float rate = hostSets ("scanLfoRate", 0.123456f);
-    const auto* ratePar = dynamic_cast<juce::AudioParameterFloat*> (processor.parameters.getParameter ("scanLfoRate"));
-    EXPECT_FLOAT_EQ (rate, ratePar->range.convertFrom0to1 (0.123456f)); // continuous: no snapping
+    EXPECT_NEAR (rate, 0.01 + 19.99 * std::pow (0.123456, 1.0 / 0.3), 1.0e-6);
 }
 } // namespace

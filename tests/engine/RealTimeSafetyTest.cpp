@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <new>
 #include <pthread.h>
+#include <random>
 
 extern "C"
 {
@@ -150,6 +151,35 @@ namespace ID = Kestrune::ParamIDs;
 
 void* volatile keepAlive = nullptr;
 
+// The one lock that an operation takes.
+template <typename Operation>
+const void* onlyLockOf (Operation&& operation)
+{
+    watch = {};
+    watch.active = true;
+    operation();
+    watch.active = false;
+    EXPECT_EQ (watch.locks, 1);
+    return watch.lockedMutexes[0];
+}
+
+struct AllowedLocks
+{
+    const void* collector;
+    const void* synth;
+};
+
+// The two locks the audio thread may take, found as the only lock that a drain of the page's note queue
+// and a voice lookup take.
+AllowedLocks allowedLocks (KestruneAudioProcessor& processor)
+{
+    juce::MidiBuffer none;
+    const AllowedLocks locks { onlyLockOf ([&] { processor.uiMidiCollector.removeNextBlockOfMessages (none, 128); }),
+                               onlyLockOf ([&] { processor.synth.getVoice (0); }) };
+    EXPECT_NE (locks.collector, locks.synth);
+    return locks;
+}
+
 TEST (RealTimeSafety, TheCountersSeeAllocationsAndLocks)
 {
     juce::CriticalSection section;
@@ -184,20 +214,7 @@ TEST (RealTimeSafety, SixteenHeldVoicesRenderWithoutAllocatingOrForeignLocks)
     h.processor.queueUiNote (70, true, 0.8f); // steals a voice: the page's route is warmed up too
     h.process();
 
-    // The two allowed locks, found as the only lock that a drain of the collector and a voice lookup take.
-    const auto onlyLockOf = [] (auto&& operation)
-    {
-        watch = {};
-        watch.active = true;
-        operation();
-        watch.active = false;
-        EXPECT_EQ (watch.locks, 1);
-        return watch.lockedMutexes[0];
-    };
-    juce::MidiBuffer none;
-    const void* collectorLock = onlyLockOf ([&] { h.processor.uiMidiCollector.removeNextBlockOfMessages (none, 128); });
-    const void* synthLock = onlyLockOf ([&] { h.processor.synth.getVoice (0); });
-    ASSERT_NE (collectorLock, synthLock);
+    const auto [collectorLock, synthLock] = allowedLocks (h.processor);
 
     juce::AudioBuffer<float> buffer (2, 128);
     juce::MidiBuffer midi;
@@ -224,5 +241,85 @@ TEST (RealTimeSafety, SixteenHeldVoicesRenderWithoutAllocatingOrForeignLocks)
     for (int i = 0; i < 16; ++i)
         EXPECT_TRUE (h.voice (i)->isAmpEnvelopeActive()) << "voice " << i;
     EXPECT_GT (buffer.getMagnitude (0, 128), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// Blocks in which host notes start, stop and steal voices, a sustain pedal comes and goes, and page notes
+// are merged in. The host's MIDI buffer has room for its events, as a host's has.
+TEST (RealTimeSafety, BlocksThatStartReleaseAndStealNotesAllocateNothing)
+{
+    ProcessorHarness h (48000.0, 128);
+    h.set (ID::partial3, 0.5f);
+    h.set (ID::scanLfoDepth, 0.5f);
+    h.set (ID::spectralDecay, 0.6f);
+    h.set (ID::ampRelease, 1.0f);
+    for (int note = 40; note < 60; ++note) // more notes than voices: the stealing route is warmed up
+        h.noteOn (note);
+    h.process();
+    h.processor.queueUiNote (70, true, 0.8f);
+    h.process();
+    const auto [collectorLock, synthLock] = allowedLocks (h.processor);
+
+    std::mt19937 random (11);
+    std::uniform_int_distribution<int> noteOf (36, 84), positionOf (0, 127), coin (0, 3);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    bool pedal = false;
+    int steals = 0, pageNotes = 0;
+    for (int block = 0; block < 600; ++block)
+    {
+        midi.clear();
+        bool startsNote = false;
+        for (int event = 0; event < 3; ++event)
+        {
+            const int position = positionOf (random);
+            switch (coin (random))
+            {
+            case 0:
+            case 1:
+                midi.addEvent (juce::MidiMessage::noteOn (1, noteOf (random), 0.9f), position);
+                startsNote = true;
+                break;
+            case 2:
+                midi.addEvent (juce::MidiMessage::noteOff (1, noteOf (random)), position);
+                break;
+            default:
+                if (block % 8 == 0)
+                {
+                    pedal = ! pedal;
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, pedal ? 127 : 0), position);
+                }
+                break;
+            }
+        }
+        if (block % 3 == 0)
+        {
+            h.processor.queueUiNote (noteOf (random), coin (random) < 2, 0.8f);
+            ++pageNotes;
+        }
+        const auto notesBefore = h.playingNotes().size();
+        steals += startsNote && notesBefore == 16 ? 1 : 0;
+
+        watch = {};
+        watch.active = true;
+        h.processor.processBlock (buffer, midi);
+        watch.active = false;
+
+        ASSERT_EQ (watch.allocations, 0) << "block " << block;
+        ASSERT_LE (watch.locks, static_cast<int> (watch.lockedMutexes.size()));
+        int collectorLocks = 0;
+        for (int i = 0; i < watch.locks; ++i)
+        {
+            const void* mutex = watch.lockedMutexes[static_cast<std::size_t> (i)];
+            ASSERT_TRUE (mutex == collectorLock || mutex == synthLock) << "block " << block << ", lock " << i;
+            collectorLocks += mutex == collectorLock ? 1 : 0;
+        }
+        ASSERT_EQ (collectorLocks, 1) << "block " << block;
+    }
+    EXPECT_GT (steals, 100);
+    EXPECT_GT (pageNotes, 100);
 }
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 using namespace kestrune::test;
@@ -219,5 +222,79 @@ TEST (SavedState, ChildrenAreMatchedByIdAndValuesBroughtIntoRange)
     for (auto* child : xml->getChildIterator())
         paramChildren += child->getStringAttribute ("id") != "noSuchParameter" ? 1 : 0;
     EXPECT_EQ (paramChildren, 33);
+}
+} // namespace
+
+namespace
+{
+TEST (SavedState, ValuesThatAreNoFiniteNumberKeepTheCurrentValue)
+{
+    struct Case
+    {
+        const char* text;
+        float partial2; // current value 0.3
+        float frameB;   // current index 2
+    };
+    const Case cases[] = {
+        { "nan", 0.3f, 2.0f },    { "NaN", 0.3f, 2.0f },   { "inf", 0.3f, 2.0f },    { "-inf", 0.3f, 2.0f },
+        { "1e400", 0.3f, 2.0f },  { "junk", 0.3f, 2.0f },  { "0.5abc", 0.3f, 2.0f }, { "", 0.3f, 2.0f },
+        { "1e30", 1.0f, 3.0f },   { "-1e30", 0.0f, 0.0f }, { "3.4e39", 1.0f, 3.0f }, { " 0.75 ", 0.75f, 1.0f },
+        { "-.25e1", 0.0f, 0.0f }, { "1.0", 1.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        KestruneAudioProcessor processor;
+        setValue (processor, "partial2", 0.3f);
+        setValue (processor, "frameBSource", 2.0f);
+        const auto value = juce::String ("\"") + c.text + "\"";
+        restore (processor, bytesOfXml ("<PARAMETERS><PARAM id=\"partial2\" value=" + value +
+                                        "/><PARAM id=\"frameBSource\" value=" + value + "/></PARAMETERS>"));
+        EXPECT_FLOAT_EQ (valueOf (processor, "partial2"), c.partial2) << c.text;
+        EXPECT_FLOAT_EQ (valueOf (processor, "frameBSource"), c.frameB) << c.text;
+
+        const auto saved = xmlOf (saveState (processor));
+        EXPECT_FALSE (saved.containsIgnoreCase ("nan") || saved.containsIgnoreCase ("inf")) << c.text;
+    }
+}
+
+TEST (SavedState, ANonFiniteValueFromTheHostIsSavedAsTheDefault)
+{
+    KestruneAudioProcessor processor;
+    setValue (processor, "ampSustain", 0.5f);
+    processor.parameters.getParameter ("ampSustain")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (std::isnan (valueOf (processor, "ampSustain")));
+
+    const auto xml = juce::parseXML (xmlOf (saveState (processor)));
+    ASSERT_NE (xml, nullptr);
+    const auto* child = xml->getChildByAttribute ("id", "ampSustain");
+    ASSERT_NE (child, nullptr);
+    EXPECT_FLOAT_EQ (static_cast<float> (child->getDoubleAttribute ("value")), 0.8f);
+}
+
+TEST (SavedState, DeepOrHugeStatesAreRefusedBeforeParsing)
+{
+    const auto deep = [] (int depth)
+    {
+        return "<PARAMETERS uiLanguage=\"fr\">" + juce::String::repeatedString ("<PARAM>", depth) +
+               juce::String::repeatedString ("</PARAM>", depth) + "<PARAM id=\"partial2\" value=\"1\"/></PARAMETERS>";
+    };
+    const std::pair<const char*, juce::MemoryBlock> refused[] = {
+        { "forty thousand levels", bytesOfXml (deep (40000)) },
+        { "eight levels", bytesOfXml (deep (8)) },
+        { "over a megabyte", bytesOfXml ("<PARAMETERS uiLanguage=\"fr\"><PARAM id=\"partial2\" value=\"1\"/>" +
+                                         juce::String::repeatedString ("<X/>", 300000) + "</PARAMETERS>") },
+    };
+    for (const auto& [what, block] : refused)
+    {
+        KestruneAudioProcessor processor;
+        restore (processor, block);
+        EXPECT_EQ (valueOf (processor, "partial2"), 0.0f) << what;
+        EXPECT_EQ (processor.uiLanguage, 0) << what;
+    }
+
+    KestruneAudioProcessor processor;
+    restore (processor, bytesOfXml (deep (7)));
+    EXPECT_EQ (valueOf (processor, "partial2"), 1.0f) << "seven levels below the root are still read";
+    EXPECT_EQ (processor.uiLanguage, 1);
 }
 } // namespace

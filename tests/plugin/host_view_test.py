@@ -114,7 +114,11 @@ class HostView(unittest.TestCase):
                 out = os.path.join(tmp, f"r{rate}.wav")
                 result = run("render", BUNDLE, "--out", out, "--rate", str(rate), "--block", str(block),
                              "--channels", str(channels), "--tail", "0.5", "--quiet")
-                self.assertRegex(result.stdout, r"peak .* dBFS, RMS .* dBFS")
+                # A silent render reports "-inf dBFS", which is no number here.
+                levels = re.search(r"peak (-?\d+\.\d) dBFS, RMS (-?\d+\.\d) dBFS", result.stdout)
+                self.assertIsNotNone(levels, result.stdout)
+                self.assertGreater(float(levels[1]), -30.0, result.stdout)
+                self.assertGreater(float(levels[2]), -50.0, result.stdout)
                 fmt, frames = read_wav_header(out)
                 self.assertEqual(fmt["format"], 3, "IEEE float")
                 self.assertEqual(fmt["rate"], rate)
