@@ -136,13 +136,6 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     kestrune::web::testing::ignoreHarmlessXErrors();
 
-    // What the helper will choose here, for the record (it decides for itself, the same way).
-    const auto gpu = kestrune::web::helper::chooseAcceleration (
-        std::getenv (kestrune::web::helper::gpuEnvironmentVariable), [] { return kestrune::web::helper::probeGpu(); });
-    std::cout << "acceleration: "
-              << (gpu.path == kestrune::web::helper::AccelerationPath::never ? "never" : "WebKit's default") << " ("
-              << gpu.reason << ")\n";
-
     KestruneAudioProcessor processor;
     if (load == Load::moving)
     {
@@ -206,6 +199,12 @@ int main (int argc, char** argv)
     pumpFor (seconds);
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
 
+    // A process that ended (WebKit restarts a crashed web process) takes its CPU time with it.
+    if (descendants (getpid()) != processes)
+    {
+        std::cerr << "the browser's processes changed during the measurement: no figure\n";
+        return 1;
+    }
     std::cout << "load: " << mode << ", measured " << wall << " s, " << browserProcesses.size()
               << " browser processes (helper and WebKit)\n"
               << "helper + WebKit CPU: " << shareOfOneCore (cpuTicks (browserProcesses) - before, wall)
@@ -218,6 +217,14 @@ int main (int argc, char** argv)
               << evaluate (*browser, "const e = window.benchEvents; `${e.received} (levels changed ${e.levelsChanged} "
                                      "times, trace ${e.traceChanged} times)`")
               << "\n";
+
+    // What the helper chose, for the record: it decides the same way for itself. Asked only now, because
+    // loading EGL into this process would slow down the helper's start (a larger process to fork).
+    const auto gpu = kestrune::web::helper::chooseAcceleration (
+        std::getenv (kestrune::web::helper::gpuEnvironmentVariable), [] { return kestrune::web::helper::probeGpu(); });
+    std::cout << "acceleration: "
+              << (gpu.path == kestrune::web::helper::AccelerationPath::never ? "never" : "WebKit's default") << " ("
+              << gpu.reason << ")\n";
 
     editor->removeFromDesktop();
     editor.reset();
