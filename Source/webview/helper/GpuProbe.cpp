@@ -121,6 +121,29 @@ bool deviceIsSoftware (const Egl& egl, EGLDisplay display)
                      "EGL_MESA_device_software");
 }
 
+// True when EGL lists its devices and every one is Mesa's software device: then the display can only
+// be software too, and the probe need not start a driver (tens of milliseconds for Mesa's own).
+bool onlySoftwareDevices (const Egl& egl)
+{
+    const auto* clientExtensions = egl.queryString (nullptr, eglExtensions);
+    if (! hasToken (clientExtensions, "EGL_EXT_device_enumeration") &&
+        ! hasToken (clientExtensions, "EGL_EXT_device_base"))
+        return false;
+    const auto queryDevices = egl.extension<EGLBoolean (*) (EGLint, EGLDeviceEXT*, EGLint*)> ("eglQueryDevicesEXT");
+    const auto queryDeviceString = egl.extension<const char* (*)(EGLDeviceEXT, EGLint)> ("eglQueryDeviceStringEXT");
+    if (queryDevices == nullptr || queryDeviceString == nullptr)
+        return false;
+
+    EGLDeviceEXT devices[16] = {};
+    EGLint count = 0;
+    if (! queryDevices (16, devices, &count) || count < 1 || count > 16)
+        return false;
+    for (EGLint i = 0; i < count; ++i)
+        if (! hasToken (queryDeviceString (devices[i], eglExtensions), "EGL_MESA_device_software"))
+            return false;
+    return true;
+}
+
 // The renderer string of a GL ES 2 context, current without a surface where EGL allows it and on a
 // 1 × 1 pixel buffer otherwise.
 std::string rendererOf (const Egl& egl, EGLDisplay display)
@@ -164,6 +187,13 @@ GpuProbeAnswers probeGpu (const char* eglLibrary)
     const Egl egl (eglLibrary);
     if (! egl.loaded())
         return answers;
+
+    if (onlySoftwareDevices (egl))
+    {
+        answers.eglAvailable = true;
+        answers.softwareDevice = true;
+        return answers;
+    }
 
     auto* display = egl.getDisplay (nullptr);
     EGLint major = 0, minor = 0;

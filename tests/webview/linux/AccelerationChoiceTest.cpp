@@ -80,53 +80,95 @@ TEST (AccelerationChoice, FollowsTheProbeUnlessTheVariableOverridesIt)
     }
 }
 
-// The probe's conversation with EGL, against a stand-in library configured per case. A software device
-// is answer enough: no context is made for it.
+// The probe's conversation with EGL, against a stand-in library configured per case. Where EGL lists only
+// Mesa's software device, or the display's device is that one, no context is made.
 TEST (GpuProbe, AnswersWhatEglReportsAndLeavesNothingBehind)
 {
     auto* fake = dlopen (KESTRUNE_FAKE_EGL, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (fake, nullptr) << dlerror();
-    const auto configure = reinterpret_cast<void (*) (bool, bool, const char*, const char*, const char*, const char*)> (
-        dlsym (fake, "fakeEglConfigure"));
+    const auto configure =
+        reinterpret_cast<void (*) (bool, bool, const char*, const char*, const char*, const char*, const char*)> (
+            dlsym (fake, "fakeEglConfigure"));
     const auto liveObjects = reinterpret_cast<int (*)()> (dlsym (fake, "fakeEglLiveObjects"));
+    const auto displaysStarted = reinterpret_cast<int (*)()> (dlsym (fake, "fakeEglDisplaysStarted"));
     ASSERT_NE (configure, nullptr);
     ASSERT_NE (liveObjects, nullptr);
+    ASSERT_NE (displaysStarted, nullptr);
 
     const auto* deviceQuery = "EGL_EXT_platform_base EGL_EXT_device_query EGL_KHR_platform_x11";
+    const auto* deviceBase = "EGL_EXT_device_base EGL_EXT_platform_base";
     const auto* surfaceless = "EGL_KHR_create_context EGL_KHR_surfaceless_context";
+    const auto* software = "EGL_MESA_device_software";
+    const auto* gpu = "EGL_EXT_device_drm EGL_EXT_device_drm_render_node";
     struct Case
     {
         const char* name;
         bool initialises, hasConfig;
-        const char *clientExtensions, *displayExtensions, *deviceExtensions, *renderer;
+        const char *clientExtensions, *displayExtensions, *deviceExtensions, *renderer, *listedDevices;
         GpuProbeAnswers expected;
+        bool startsDisplay;
     };
     const Case cases[] = {
-        { "display does not initialise", false, true, deviceQuery, surfaceless, "", "x", { false, false, "" } },
-        { "Mesa's software device",
-          true,
+        { "display does not initialise",
+          false,
           true,
           deviceQuery,
+          surfaceless,
+          "",
+          "x",
+          "",
+          { false, false, "" },
+          false },
+        { "only Mesa's software device listed",
+          true,
+          true,
+          deviceBase,
+          surfaceless,
+          software,
+          "llvmpipe",
+          software,
+          { true, true, "" },
+          false },
+        { "a GPU listed beside it, display on the GPU",
+          true,
+          true,
+          deviceBase,
+          surfaceless,
+          gpu,
+          "AMD Radeon RX 6600",
+          "EGL_MESA_device_software|EGL_EXT_device_drm",
+          { true, false, "AMD Radeon RX 6600" },
+          true },
+        { "a GPU listed beside it, display in software",
+          true,
+          true,
+          deviceBase,
           surfaceless,
           "EGL_EXT_device_drm EGL_MESA_device_software",
           "llvmpipe (LLVM 15.0.6, 256 bits)",
-          { true, true, "" } },
-        { "device query under its base name",
+          "EGL_MESA_device_software|EGL_EXT_device_drm",
+          { true, true, "" },
+          true },
+        { "no devices listed: the display is asked",
           true,
           true,
-          "EGL_EXT_device_base",
+          deviceBase,
           surfaceless,
-          "EGL_MESA_device_software",
-          "llvmpipe",
-          { true, true, "" } },
-        { "hardware device, surfaceless context",
+          gpu,
+          "AMD Radeon",
+          "",
+          { true, false, "AMD Radeon" },
+          true },
+        { "devices not listed without enumeration",
           true,
           true,
           deviceQuery,
           surfaceless,
-          "EGL_EXT_device_drm EGL_EXT_device_drm_render_node",
-          "AMD Radeon RX 6600",
-          { true, false, "AMD Radeon RX 6600" } },
+          gpu,
+          "AMD Radeon",
+          software,
+          { true, false, "AMD Radeon" },
+          true },
         { "only a longer extension name",
           true,
           true,
@@ -134,15 +176,19 @@ TEST (GpuProbe, AnswersWhatEglReportsAndLeavesNothingBehind)
           surfaceless,
           "EGL_MESA_device_software_x",
           "AMD Radeon",
-          { true, false, "AMD Radeon" } },
+          "",
+          { true, false, "AMD Radeon" },
+          true },
         { "no device query: the device is not asked",
           true,
           true,
           "EGL_EXT_platform_base",
           surfaceless,
-          "EGL_MESA_device_software",
+          software,
           "llvmpipe",
-          { true, false, "llvmpipe" } },
+          "",
+          { true, false, "llvmpipe" },
+          true },
         { "no surfaceless contexts: a pixel buffer",
           true,
           true,
@@ -150,18 +196,31 @@ TEST (GpuProbe, AnswersWhatEglReportsAndLeavesNothingBehind)
           "EGL_KHR_create_context",
           "",
           "NVIDIA GeForce RTX 3060/PCIe/SSE2",
-          { true, false, "NVIDIA GeForce RTX 3060/PCIe/SSE2" } },
-        { "no GL ES 2 configuration", true, false, deviceQuery, surfaceless, "", "AMD Radeon", { true, false, "" } },
+          "",
+          { true, false, "NVIDIA GeForce RTX 3060/PCIe/SSE2" },
+          true },
+        { "no GL ES 2 configuration",
+          true,
+          false,
+          deviceQuery,
+          surfaceless,
+          "",
+          "AMD Radeon",
+          "",
+          { true, false, "" },
+          true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        configure (c.initialises, c.hasConfig, c.clientExtensions, c.displayExtensions, c.deviceExtensions, c.renderer);
+        configure (c.initialises, c.hasConfig, c.clientExtensions, c.displayExtensions, c.deviceExtensions, c.renderer,
+                   c.listedDevices);
         const auto answers = probeGpu (KESTRUNE_FAKE_EGL);
         EXPECT_EQ (answers.eglAvailable, c.expected.eglAvailable);
         EXPECT_EQ (answers.softwareDevice, c.expected.softwareDevice);
         EXPECT_EQ (answers.glRenderer, c.expected.glRenderer);
+        EXPECT_EQ (displaysStarted() > 0, c.startsDisplay);
         EXPECT_EQ (liveObjects(), 0) << "display, context, surface or current context left behind";
     }
 }

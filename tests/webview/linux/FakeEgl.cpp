@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -12,17 +13,35 @@ struct Scenario
     bool initialises = true;
     bool hasConfig = true;
     std::string clientExtensions, displayExtensions, deviceExtensions, renderer;
+    std::vector<std::string> listedDevices; // the extensions of each device EGL lists
 };
 
 Scenario scenario;
 int liveObjects = 0; // initialised displays, contexts and surfaces not yet released
+int displaysStarted = 0;
 bool current = false;
 
 int display = 0, config = 0, context = 0, surface = 0, device = 0; // their addresses are the handles
+int listed[8] = {};
 
 const char* queryDeviceString (void* queried, std::int32_t name)
 {
-    return queried == &device && name == 0x3055 ? scenario.deviceExtensions.c_str() : nullptr;
+    if (name != 0x3055)
+        return nullptr;
+    if (queried == &device)
+        return scenario.deviceExtensions.c_str();
+    for (size_t i = 0; i < scenario.listedDevices.size() && i < 8; ++i)
+        if (queried == &listed[i])
+            return scenario.listedDevices[i].c_str();
+    return nullptr;
+}
+
+unsigned int queryDevices (std::int32_t max, void** devices, std::int32_t* count)
+{
+    *count = 0;
+    for (size_t i = 0; i < scenario.listedDevices.size() && i < 8 && *count < max; ++i)
+        devices[(*count)++] = &listed[i];
+    return 1;
 }
 
 unsigned int queryDisplayAttrib (void* queried, std::int32_t attribute, std::intptr_t* value)
@@ -41,14 +60,26 @@ const unsigned char* getString (unsigned int name)
 
 extern "C"
 {
-    __attribute__ ((visibility ("default"))) void fakeEglConfigure (bool initialises, bool hasConfig,
-                                                                    const char* clientExtensions,
-                                                                    const char* displayExtensions,
-                                                                    const char* deviceExtensions, const char* renderer)
+    // listedDevices: the extensions of each device EGL lists, separated by '|'.
+    __attribute__ ((visibility ("default"))) void
+    fakeEglConfigure (bool initialises, bool hasConfig, const char* clientExtensions, const char* displayExtensions,
+                      const char* deviceExtensions, const char* renderer, const char* listedDevices)
     {
-        scenario = { initialises, hasConfig, clientExtensions, displayExtensions, deviceExtensions, renderer };
+        scenario = { initialises, hasConfig, clientExtensions, displayExtensions, deviceExtensions, renderer, {} };
+        for (std::string rest = listedDevices; ! rest.empty();)
+        {
+            const auto bar = rest.find ('|');
+            scenario.listedDevices.push_back (rest.substr (0, bar));
+            rest = bar == std::string::npos ? "" : rest.substr (bar + 1);
+        }
         liveObjects = 0;
+        displaysStarted = 0;
         current = false;
+    }
+
+    __attribute__ ((visibility ("default"))) int fakeEglDisplaysStarted()
+    {
+        return displaysStarted;
     }
 
     __attribute__ ((visibility ("default"))) int fakeEglLiveObjects()
@@ -60,6 +91,8 @@ extern "C"
     {
         if (std::strcmp (name, "eglQueryDeviceStringEXT") == 0)
             return reinterpret_cast<void*> (&queryDeviceString);
+        if (std::strcmp (name, "eglQueryDevicesEXT") == 0)
+            return reinterpret_cast<void*> (&queryDevices);
         if (std::strcmp (name, "eglQueryDisplayAttribEXT") == 0)
             return reinterpret_cast<void*> (&queryDisplayAttrib);
         if (std::strcmp (name, "glGetString") == 0)
@@ -76,6 +109,7 @@ extern "C"
     {
         if (queried != &display || ! scenario.initialises)
             return 0;
+        ++displaysStarted;
         ++liveObjects;
         return 1;
     }
