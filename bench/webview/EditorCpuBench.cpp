@@ -170,7 +170,8 @@ int main (int argc, char** argv)
                             "performance.getEntriesByType('paint').map(e => [e.name, e.startTime])) })"));
     const auto origin = static_cast<double> (timing["origin"]);
     const auto firstPaint = timing["paint"]["first-contentful-paint"];
-    std::cout << "editor " << editor->getWidth() << " x " << editor->getHeight() << "\n"
+    std::cout << "editor " << editor->getWidth() << " x " << editor->getHeight() << ", page viewport "
+              << evaluate (*browser, "`${innerWidth} x ${innerHeight}`") << "\n"
               << "createEditor returned after: " << constructed - created << " ms\n"
               << "page's first contentful paint after createEditor: "
               << (firstPaint.isVoid() ? juce::String ("not reported")
