@@ -4,6 +4,7 @@
 // Usage: kestrune_webview_cpu_bench [seconds to measure] [idle | silent | held | unheard | synthetic | tiny]
 // (needs an X display; see bench/webview-cpu)
 
+#include "BrowserProcesses.h"
 #include "UiResources.h"
 #include "WebBrowserComponent.h"
 #include "WebComboBoxRelay.h"
@@ -11,13 +12,7 @@
 
 #include <cmath>
 #include <iostream>
-#include <thread>
 #include <unistd.h>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace kestrune::web::testing
 {
@@ -46,39 +41,6 @@ std::optional<kestrune::web::Resource> syntheticPage (const juce::String& path)
     resource.data.assign (bytes, bytes + block.getSize());
     resource.mimeType = file.hasFileExtension ("html") ? "text/html" : "text/javascript";
     return resource;
-}
-
-// Children of a process, their children, and so on.
-std::vector<int> descendants (int root)
-{
-    std::vector<int> found { root };
-    for (size_t i = 0; i < found.size(); ++i)
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-        {
-            const auto pid = entry.getFile().getFileName().getIntValue();
-            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-            const auto fields =
-                juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
-            if (pid > 0 && fields.size() > 1 && fields[1].getIntValue() == found[i])
-                found.push_back (pid);
-        }
-    return found;
-}
-
-// User and system CPU time of the processes, in clock ticks.
-long long cpuTicks (const std::vector<int>& pids)
-{
-    long long ticks = 0;
-    for (const auto pid : pids)
-    {
-        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-        const auto fields =
-            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
-        if (fields.size() > 12)
-            ticks += fields[11].getLargeIntValue() + fields[12].getLargeIntValue(); // utime, stime
-    }
-    return ticks;
 }
 
 // What the editor sends while the plug-in plays: "moving" (the default) a voice sweeping from 110 Hz to
@@ -135,13 +97,6 @@ private:
     double phase = 0.0;
 };
 
-void pumpFor (double seconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-}
 } // namespace
 
 namespace
@@ -179,21 +134,9 @@ struct PageBindings
     std::vector<std::unique_ptr<kestrune::web::WebComboBoxRelay>> combos;
 };
 
-juce::String evaluate (kestrune::web::WebBrowserComponent& browser, const juce::String& script)
-{
-    juce::String answer;
-    bool answered = false;
-    browser.evaluateJavascript (script,
-                                [&] (const kestrune::web::Transport::EvaluationResult& r)
-                                {
-                                    answer = r.succeeded() ? r.value.toString() : r.error;
-                                    answered = true;
-                                });
-    for (int i = 0; i < 500 && ! answered; ++i)
-        pumpFor (0.01);
-    return answer;
-}
 } // namespace
+
+using namespace kestrune::bench;
 
 // Usage: [seconds] [idle | silent | held | unheard | synthetic | tiny]
 int main (int argc, char** argv)
@@ -224,14 +167,7 @@ int main (int argc, char** argv)
     kestrune::web::testing::ignoreHarmlessXErrors();
     browser.goToURL (kestrune::web::WebBrowserComponent::getResourceProviderRoot() + (mode == "tiny" ? "#tiny" : ""));
 
-    const auto start = juce::Time::getMillisecondCounter();
-    // The first document is the blank one the view starts with; wait for the page's own.
-    const auto pageLoaded = "String(document.readyState === 'complete' && location.protocol === 'juce:'"
-                            " && !! (window.__JUCE__ && window.__JUCE__.backend))";
-    bool loaded = false;
-    while (! (loaded = evaluate (browser, pageLoaded) == "true") && juce::Time::getMillisecondCounter() - start < 30000)
-        pumpFor (0.05);
-    if (! loaded)
+    if (! waitForPage (browser))
     {
         std::cerr << "the page did not load\n";
         return 1;
@@ -269,9 +205,7 @@ int main (int argc, char** argv)
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
     pumpFor (seconds);
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
-    const auto ticksPerSecond = static_cast<double> (sysconf (_SC_CLK_TCK));
-
-    const auto share = [&] (long long ticks) { return 100.0 * static_cast<double> (ticks) / ticksPerSecond / wall; };
+    const auto share = [&] (long long ticks) { return shareOfOneCore (ticks, wall); };
     for (size_t i = 0; i < browserProcesses.size(); ++i)
     {
         const auto pid = browserProcesses[i];

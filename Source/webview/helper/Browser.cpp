@@ -1,4 +1,5 @@
 #include "Browser.h"
+#include "AccelerationPolicy.h"
 
 #include <gtk/gtkx.h>
 
@@ -161,8 +162,7 @@ Browser::Browser (Channel& channelToUse, const Settings& settings)
     setUserScript ({});
 
     auto* viewSettings = webkit_settings_new();
-    // Without a GPU, GL compositing costs several times what software rendering does.
-    webkit_settings_set_hardware_acceleration_policy (viewSettings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy (viewSettings, chooseHardwareAccelerationPolicy (viewSettings));
     webkit_settings_set_enable_developer_extras (viewSettings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically (viewSettings, FALSE);
     webkit_settings_set_enable_smooth_scrolling (viewSettings, FALSE);

@@ -1,0 +1,233 @@
+// Measures the plug-in's real editor: how long from createEditor to the page's first paint, and the CPU
+// time of the helper and WebKit processes while a thread plays the processor in real time and the
+// editor's own timer feeds the displays.
+//
+// Usage: kestrune_editor_cpu_bench [seconds to measure] [idle | held | moving]
+// (needs an X display; see bench/editor-cpu)
+
+#include "BrowserProcesses.h"
+#include "KestruneAudioProcessor.h"
+#include "ParamIDs.h"
+#include "WebBrowserComponent.h"
+#include "helper/AccelerationChoice.h"
+#include "helper/GpuProbe.h"
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+namespace kestrune::web::testing
+{
+void prepareXlibForThreads();
+void ignoreHarmlessXErrors();
+} // namespace kestrune::web::testing
+
+using namespace kestrune::bench;
+
+namespace
+{
+namespace ID = Kestrune::ParamIDs;
+
+// "idle": nothing plays (the blocks still run, as in a host). "held": one note held from the start,
+// the default sound. "moving": every drawbar up, the scan LFO at depth 0.7 and 5 Hz, spectral decay 0.6,
+// and a new note every 0.5 s (held 0.4 s), so the levels, their glow and the trace all keep changing.
+enum class Load
+{
+    idle,
+    held,
+    moving
+};
+
+void setParameter (KestruneAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// Plays the processor in 128-sample blocks at 48 kHz, paced by the clock like an audio device.
+class AudioThread
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 128;
+
+    AudioThread (KestruneAudioProcessor& processorToPlay, Load loadToPlay)
+        : processor (processorToPlay)
+        , load (loadToPlay)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+        processor.releaseResources();
+    }
+
+    pid_t threadId() const
+    {
+        return id.load();
+    }
+
+private:
+    void run()
+    {
+        id = static_cast<pid_t> (gettid());
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto blockDuration = std::chrono::duration<double> (blockSize / sampleRate);
+        auto next = std::chrono::steady_clock::now();
+        const int notes[] = { 45, 52, 57, 60, 64, 69, 55, 48 };
+        const auto period = static_cast<long long> (0.5 * sampleRate), held = static_cast<long long> (0.4 * sampleRate);
+
+        for (long long sample = 0; ! stop; sample += blockSize)
+        {
+            midi.clear();
+            if (load == Load::held && sample == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.8f), 0);
+            if (load == Load::moving)
+                for (int offset = 0; offset < blockSize; ++offset)
+                {
+                    const auto at = sample + offset;
+                    const auto note = notes[(at / period) % 8];
+                    if (at % period == 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), offset);
+                    if (at % period == held)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, note), offset);
+                }
+            processor.processBlock (buffer, midi);
+
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    KestruneAudioProcessor& processor;
+    Load load;
+    std::atomic<bool> stop { false };
+    std::atomic<pid_t> id { 0 };
+    std::thread thread;
+};
+
+kestrune::web::WebBrowserComponent* browserIn (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* browser = dynamic_cast<kestrune::web::WebBrowserComponent*> (child))
+            return browser;
+    return nullptr;
+}
+
+double epochMilliseconds()
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::system_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 20.0;
+    const juce::String mode = argc > 2 ? argv[2] : "moving";
+    const auto load = mode == "idle" ? Load::idle : mode == "held" ? Load::held : Load::moving;
+    kestrune::web::testing::prepareXlibForThreads();
+    juce::ScopedJuceInitialiser_GUI juce;
+    kestrune::web::testing::ignoreHarmlessXErrors();
+
+    KestruneAudioProcessor processor;
+    if (load == Load::moving)
+    {
+        for (const char* id : ID::partials)
+            setParameter (processor, id, 1.0f);
+        setParameter (processor, ID::scanLfoDepth, 0.7f);
+        setParameter (processor, ID::scanLfoRate, 5.0f);
+        setParameter (processor, ID::spectralDecay, 0.6f);
+    }
+    // The scale a user would have stored; 1 is the design size, 860 × 930.
+    processor.editorScale =
+        static_cast<float> (juce::SystemStats::getEnvironmentVariable ("BENCH_SCALE", "1").getDoubleValue());
+    AudioThread audio (processor, load);
+
+    const auto created = epochMilliseconds();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const auto constructed = epochMilliseconds();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    kestrune::web::testing::ignoreHarmlessXErrors();
+
+    auto* browser = browserIn (*editor);
+    if (browser == nullptr || ! waitForPage (*browser))
+    {
+        std::cerr << "the editor's page did not load\n";
+        return 1;
+    }
+    const auto loaded = epochMilliseconds();
+    pumpFor (0.5); // the paint entries are recorded once the page has painted
+    const auto timing = juce::JSON::parse (
+        evaluate (*browser, "JSON.stringify({ origin: performance.timeOrigin, paint: Object.fromEntries("
+                            "performance.getEntriesByType('paint').map(e => [e.name, e.startTime])) })"));
+    const auto origin = static_cast<double> (timing["origin"]);
+    const auto firstPaint = timing["paint"]["first-contentful-paint"];
+    std::cout << "editor " << editor->getWidth() << " x " << editor->getHeight() << ", page viewport "
+              << evaluate (*browser, "`${innerWidth} x ${innerHeight}`") << "\n"
+              << "createEditor returned after: " << constructed - created << " ms\n"
+              << "page's first contentful paint after createEditor: "
+              << (firstPaint.isVoid() ? juce::String ("not reported")
+                                      : juce::String (origin + static_cast<double> (firstPaint) - created, 0) + " ms")
+              << "\n"
+              << "page loaded (seen by the bench) after: " << loaded - created << " ms\n";
+
+    // Counts the events and, per display, those that differ from the one before: the load is what it
+    // says only if the displays really change (or, idle, really do not).
+    evaluate (*browser, "window.benchEvents = { received: 0, levelsChanged: 0, traceChanged: 0, last: {} };"
+                        "for (const [name, counter] of [['drawbarSpectrumUpdate', 'levelsChanged'],"
+                        "                               ['scopeUpdate', 'traceChanged']])"
+                        "  window.__JUCE__.backend.addEventListener(name, (payload) => {"
+                        "    const text = JSON.stringify(payload), e = window.benchEvents;"
+                        "    ++e.received; if (e.last[name] !== undefined && e.last[name] !== text) ++e[counter];"
+                        "    e.last[name] = text; });"
+                        "''");
+    pumpFor (3.0); // let the engine settle
+
+    const auto processes = descendants (getpid());
+    const std::vector<int> browserProcesses (processes.begin() + 1, processes.end());
+    const std::vector<int> messageThread { getpid() }, audioThread { audio.threadId() };
+    const auto before = cpuTicks (browserProcesses);
+    const auto messageBefore = cpuTicks (messageThread, true), audioBefore = cpuTicks (audioThread, true);
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    pumpFor (seconds);
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+
+    // A process that ended (WebKit restarts a crashed web process) takes its CPU time with it.
+    if (descendants (getpid()) != processes)
+    {
+        std::cerr << "the browser's processes changed during the measurement: no figure\n";
+        return 1;
+    }
+    std::cout << "load: " << mode << ", measured " << wall << " s, " << browserProcesses.size()
+              << " browser processes (helper and WebKit)\n"
+              << "helper + WebKit CPU: " << shareOfOneCore (cpuTicks (browserProcesses) - before, wall)
+              << " % of one core\n"
+              << "message thread (editor timer, transport) CPU: "
+              << shareOfOneCore (cpuTicks (messageThread, true) - messageBefore, wall) << " % of one core\n"
+              << "audio thread CPU: " << shareOfOneCore (cpuTicks (audioThread, true) - audioBefore, wall)
+              << " % of one core\n"
+              << "events received by the page: "
+              << evaluate (*browser, "const e = window.benchEvents; `${e.received} (levels changed ${e.levelsChanged} "
+                                     "times, trace ${e.traceChanged} times)`")
+              << "\n";
+
+    // What the helper chose, for the record: it decides the same way for itself. Asked only now, because
+    // loading EGL into this process would slow down the helper's start (a larger process to fork).
+    const auto gpu = kestrune::web::helper::chooseAcceleration (
+        std::getenv (kestrune::web::helper::gpuEnvironmentVariable), [] { return kestrune::web::helper::probeGpu(); });
+    std::cout << "acceleration: "
+              << (gpu.path == kestrune::web::helper::AccelerationPath::never ? "never" : "WebKit's default") << " ("
+              << gpu.reason << ")\n";
+
+    editor->removeFromDesktop();
+    editor.reset();
+    return 0;
+}
