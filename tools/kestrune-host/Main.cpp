@@ -1,7 +1,9 @@
 #include "CommandLine.h"
+#include "EditorCommand.h"
 #include "HostSession.h"
 #include "PhraseBuilder.h"
 #include "Render.h"
+#include "X11Support.h"
 
 #include <cmath>
 #include <iomanip>
@@ -43,6 +45,10 @@ int runRender (juce::AudioPluginInstance& plugin, const Options& options)
 
 int main (int argc, char* argv[])
 {
+    // Windows are opened from more than one thread's point of view (the plug-in and its editor).
+    if (argc > 1 && juce::String (argv[1]) == "editor")
+        prepareXlibForThreads();
+
     const juce::ScopedJuceInitialiser_GUI framework;
 
     juce::StringArray args;
@@ -67,6 +73,8 @@ int main (int argc, char* argv[])
     int result = 0;
     if (options->command == "info")
         session.printInfo (std::cout);
+    else if (options->command == "editor")
+        result = runEditorCommand (*session.instance(), *options, std::cout, std::cerr);
     else
         result = runRender (*session.instance(), *options);
 
