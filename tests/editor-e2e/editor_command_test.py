@@ -1,0 +1,107 @@
+"""`kestrune-host editor` as a user runs it: the plug-in's window in each interface language, a
+screenshot of each once its page has painted, and nothing left running afterwards.
+
+Run by ctest on a private X server (run-under-xvfb) with the host tool, the bundle and the folder
+for the screenshots as arguments.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import uuid
+
+HOST, BUNDLE, SCREENSHOTS = sys.argv[1:4]
+LANGUAGES = ("en", "fr", "zh-Hans")
+
+
+def processor_state(language):
+    """The plug-in's own state bytes (the framework's binary XML) holding only the language."""
+    text = f'<?xml version="1.0" encoding="UTF-8"?>\n<PARAMETERS uiLanguage="{language}"/>'.encode()
+    return struct.pack("<II", 0x21324356, len(text)) + text + b"\0"
+
+
+def processes_marked(token):
+    """Pids of living processes whose environment carries the token."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if token.encode() in f.read():
+                    found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def image_info(path, *arguments):
+    return subprocess.run(["convert", path, *arguments, "info:"], capture_output=True, text=True,
+                          check=True, timeout=60).stdout.strip()
+
+
+def differing_pixels(a, b):
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "4%", a, b, "null:"],
+                            capture_output=True, text=True, timeout=60)
+    return float(result.stderr.split()[0])
+
+
+class EditorCommand(unittest.TestCase):
+    shots = {}
+
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(SCREENSHOTS, exist_ok=True)
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.runs = {}
+        for language in LANGUAGES:
+            state = os.path.join(cls.scratch.name, f"{language}.state")
+            with open(state, "wb") as f:
+                f.write(processor_state(language))
+            shot = os.path.join(SCREENSHOTS, f"editor-{language}.png")
+            if os.path.exists(shot):
+                os.remove(shot)
+            token = f"KESTRUNE_E2E_RUN={uuid.uuid4()}"
+            key, value = token.split("=")
+            result = subprocess.run(
+                [HOST, "editor", BUNDLE, "--processor-state", state, "--screenshot", shot, "--seconds", "0"],
+                capture_output=True, text=True, timeout=150, env={**os.environ, key: value})
+            cls.runs[language] = (result, shot, token)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def test_each_language_opens_saves_a_full_page_screenshot_and_closes(self):
+        for language in LANGUAGES:
+            with self.subTest(language=language):
+                result, shot, _ = self.runs[language]
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(f"screenshot: {shot} (860 x 930)", result.stdout)
+                self.assertEqual(image_info(shot, "-format", "%w x %h"), "860 x 930")
+                # The page lays out over the whole window: its lower right quarter (lessons and
+                # keyboard) is drawn, not one empty colour.
+                colours = int(image_info(shot, "-crop", "430x465+430+465", "-format", "%k"))
+                self.assertGreater(colours, 100)
+
+    def test_the_languages_differ_on_the_page(self):
+        shots = {language: self.runs[language][1] for language in LANGUAGES}
+        for a, b in (("en", "fr"), ("en", "zh-Hans"), ("fr", "zh-Hans")):
+            with self.subTest(pair=(a, b)):
+                self.assertGreater(differing_pixels(shots[a], shots[b]), 5000)
+
+    def test_nothing_the_editor_started_is_left_running(self):
+        for language in LANGUAGES:
+            with self.subTest(language=language):
+                token = self.runs[language][2].split("=")[1]
+                deadline = time.monotonic() + 20
+                while processes_marked(token) and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                self.assertEqual(processes_marked(token), [])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
