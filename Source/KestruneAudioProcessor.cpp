@@ -2,6 +2,7 @@
 
 #include "AdditiveSound.h"
 #include "AdditiveVoice.h"
+#include "KestruneAudioProcessorEditor.h"
 
 KestruneAudioProcessor::KestruneAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -44,12 +45,12 @@ bool KestruneAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* KestruneAudioProcessor::createEditor()
 {
-    return nullptr;
+    return new KestruneAudioProcessorEditor (*this);
 }
 
 bool KestruneAudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 int KestruneAudioProcessor::getNumPrograms()
