@@ -214,8 +214,10 @@ juce::File bundleThatLogsDisplayEvents (const juce::File& folder)
     const auto copy = folder.getChildFile ("Kestrune.vst3");
     if (! builtBundle().copyDirectoryTo (copy))
         return {};
+    // Copies keep no permissions: both executables get theirs back.
     const auto helper = copy.getChildFile ("Contents/x86_64-linux/kestrune-webview-helper");
-    if (! helper.moveFileTo (helper.getSiblingFile ("kestrune-webview-helper.real")) ||
+    const auto realHelper = helper.getSiblingFile ("kestrune-webview-helper.real");
+    if (! helper.moveFileTo (realHelper) || ! realHelper.setExecutePermission (true) ||
         ! juce::File (KESTRUNE_EMIT_LOGGING_HELPER).copyFileTo (helper) || ! helper.setExecutePermission (true))
         return {};
     return copy;
@@ -241,7 +243,7 @@ TEST (EditorE2e, DisplayEventsArriveAboutThirtyTimesASecondWhileTheEditorIsOpen)
     const auto shown = measureFeed (readEventLog (log), from, monotonicSeconds());
     EXPECT_GT (shown.traces, 20.0);
     EXPECT_LT (shown.traces, 31.5);
-    EXPECT_NEAR (shown.levels, shown.traces, 0.5);
+    EXPECT_NEAR (shown.levels, shown.traces, 0.5) << shown.levels << " level events a second";
     EXPECT_TRUE (shown.paired);
 
     // A host hides a plug-in's window by removing its view, which deletes the editor: the plug-in
@@ -260,6 +262,7 @@ TEST (EditorE2e, DisplayEventsArriveAboutThirtyTimesASecondWhileTheEditorIsOpen)
     const auto reopened = measureFeed (events, again, monotonicSeconds());
     EXPECT_GT (reopened.traces, 20.0);
     EXPECT_LT (reopened.traces, 31.5);
+    EXPECT_TRUE (reopened.paired);
     EXPECT_NE (events.back().helper, events.front().helper);
     unsetenv ("KESTRUNE_EMIT_LOG");
 }

@@ -27,7 +27,8 @@ struct HostedPlugin::GestureLog : juce::AudioProcessorParameter::Listener
 };
 
 HostedPlugin::HostedPlugin (const juce::File& bundle)
-    : session (bundle, sampleRate, blockSize), gestureLog (std::make_unique<GestureLog>())
+    : session (bundle, sampleRate, blockSize)
+    , gestureLog (std::make_unique<GestureLog>())
 {
     if (! loaded())
         return;
@@ -72,9 +73,8 @@ juce::Image HostedPlugin::waitForPaintedPage (int timeoutMilliseconds)
         {
             web::testing::pumpFor (300);
             const auto image = editorWindow != nullptr ? editorWindow->capture() : juce::Image();
-            unchangedChecks = host::looksPainted (image) && host::differingShare (image, last) < 0.001
-                                  ? unchangedChecks + 1
-                                  : 0;
+            unchangedChecks =
+                host::looksPainted (image) && host::differingShare (image, last) < 0.001 ? unchangedChecks + 1 : 0;
             last = image;
             if (unchangedChecks >= 3)
                 settled = image;
@@ -84,8 +84,7 @@ juce::Image HostedPlugin::waitForPaintedPage (int timeoutMilliseconds)
     return settled;
 }
 
-bool HostedPlugin::waitForCapture (const std::function<bool (const juce::Image&)>& condition,
-                                   int timeoutMilliseconds)
+bool HostedPlugin::waitForCapture (const std::function<bool (const juce::Image&)>& condition, int timeoutMilliseconds)
 {
     return web::testing::pumpUntil (
         [&]

@@ -45,11 +45,17 @@ int runRender (juce::AudioPluginInstance& plugin, const Options& options)
 
 int main (int argc, char* argv[])
 {
-    // Windows are opened from more than one thread's point of view (the plug-in and its editor).
-    if (argc > 1 && juce::String (argv[1]) == "editor")
+    // The editor's windows are driven from two threads: this program's and the message thread of
+    // the plug-in's own copy of the framework. Without a window manager harmless X errors come up,
+    // and the handler must be in place before the plug-in loads: the plug-in saves and restores
+    // whatever handler it finds around its own X calls.
+    const bool opensWindows = argc > 1 && juce::String (argv[1]) == "editor";
+    if (opensWindows)
         prepareXlibForThreads();
 
     const juce::ScopedJuceInitialiser_GUI framework;
+    if (opensWindows)
+        ignoreHarmlessXErrors();
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
