@@ -102,6 +102,21 @@ class EditorCommand(unittest.TestCase):
                     time.sleep(0.2)
                 self.assertEqual(processes_marked(token), [])
 
+    def test_refusals_are_clear_and_open_no_window(self):
+        nowhere = {**os.environ, "DISPLAY": ":9999"}  # no X server answers there
+        cases = [
+            (["--seconds", "1"], nowhere, 1, 'cannot open the X display ":9999"'),
+            (["--seconds", "soon"], os.environ, 2, "--seconds must lie between 0 and 86400"),
+            (["--seconds", "-1"], os.environ, 2, "--seconds must lie between 0 and 86400"),
+            (["--screenshot"], os.environ, 2, "--screenshot needs a value"),
+        ]
+        for arguments, env, code, message in cases:
+            with self.subTest(arguments=arguments):
+                result = subprocess.run([HOST, "editor", BUNDLE, *arguments], capture_output=True, text=True,
+                                        timeout=60, env=env)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertIn(message, result.stderr)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

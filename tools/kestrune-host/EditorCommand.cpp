@@ -2,6 +2,7 @@
 
 #include "EditorWindow.h"
 #include "RealTimeRenderer.h"
+#include "X11Support.h"
 
 #include <csignal>
 
@@ -119,6 +120,12 @@ private:
 
 int runEditorCommand (juce::AudioPluginInstance& plugin, const Options& options, std::ostream& out, std::ostream& err)
 {
+    if (! canOpenDisplay())
+    {
+        err << "kestrune-host: cannot open the X display \""
+            << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) << "\"\n";
+        return 1;
+    }
     if (! plugin.hasEditor())
     {
         err << "kestrune-host: the plug-in has no editor\n";

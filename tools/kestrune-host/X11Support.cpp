@@ -45,6 +45,15 @@ void ignoreHarmlessXErrors()
     XSetErrorHandler (ignoreXError);
 }
 
+bool canOpenDisplay()
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    XCloseDisplay (display);
+    return true;
+}
+
 juce::Image captureWindow (unsigned long windowId)
 {
     // A connection of its own: the framework's is driven from its message loop.

@@ -13,6 +13,9 @@ void prepareXlibForThreads();
 // not mapped yet, then no longer end the program.
 void ignoreHarmlessXErrors();
 
+// Whether the X display named by DISPLAY can be opened.
+bool canOpenDisplay();
+
 // What the X server shows of a window and everything inside it (embedded windows included), or an
 // invalid image when the window cannot be read (not mapped, gone, no display).
 juce::Image captureWindow (unsigned long windowId);
