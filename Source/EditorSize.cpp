@@ -29,11 +29,6 @@ std::optional<Size> sizeForScale (float scale)
 std::optional<int> usableHeightOfCurrentDisplay()
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-
-    // With no display there is no X connection, and asking for the mouse position would crash.
-    if (displays.displays.isEmpty())
-        return std::nullopt;
-
     const auto* display = displays.getDisplayForPoint (juce::Desktop::getMousePosition());
 
     if (display == nullptr)

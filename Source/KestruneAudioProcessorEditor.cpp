@@ -124,7 +124,7 @@ void KestruneAudioProcessorEditor::resized()
     if (webView != nullptr)
         webView->setBounds (getLocalBounds());
 
-    processor.editorScale = static_cast<float> (getWidth()) / 860.0f;
+    processor.editorScale = static_cast<float> (getWidth()) / static_cast<float> (Kestrune::EditorSize::designWidth);
 }
 
 float KestruneAudioProcessorEditor::computeDefaultUiScale() const

@@ -65,7 +65,7 @@ class HostView(unittest.TestCase):
         expected = {"name": "Kestrune", "vendor": "Tamsivel Audio", "version": "1.4.1",
                     "category": "Instrument|Synth", "format": "VST3", "instrument": "yes",
                     "accepts-midi": "yes", "produces-midi": "no", "latency-samples": "0",
-                    "tail-seconds": "5"}
+                    "tail-seconds": "5", "has-editor": "yes"}
         for key, value in expected.items():
             self.assertEqual(fields.get(key), value, key)
 
