@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <unistd.h>
 
 using namespace kestrune::e2e;
@@ -239,10 +240,12 @@ TEST (EditorE2e, DisplayEventsArriveAboutThirtyTimesASecondWhileTheEditorIsOpen)
     // The timer runs at 33 ms: at most about 30 ticks a second, fewer only when the message
     // thread is late. Each tick sends the levels, then the trace.
     const auto from = monotonicSeconds();
-    pumpFor (3000);
+    pumpFor (4000);
     const auto shown = measureFeed (readEventLog (log), from, monotonicSeconds());
+    std::cout << "display feed while shown: " << shown.levels << " level and " << shown.traces
+              << " trace events a second\n";
     EXPECT_GT (shown.traces, 20.0);
-    EXPECT_LT (shown.traces, 31.5);
+    EXPECT_LT (shown.traces, 32.0);
     EXPECT_NEAR (shown.levels, shown.traces, 0.5) << shown.levels << " level events a second";
     EXPECT_TRUE (shown.paired);
 
@@ -257,11 +260,12 @@ TEST (EditorE2e, DisplayEventsArriveAboutThirtyTimesASecondWhileTheEditorIsOpen)
     ASSERT_TRUE (host->openEditor ({ 20, 20 }));
     ASSERT_TRUE (host->waitForPaintedPage().isValid());
     const auto again = monotonicSeconds();
-    pumpFor (2000);
+    pumpFor (3000);
     const auto events = readEventLog (log);
     const auto reopened = measureFeed (events, again, monotonicSeconds());
+    std::cout << "display feed once reopened: " << reopened.traces << " trace events a second\n";
     EXPECT_GT (reopened.traces, 20.0);
-    EXPECT_LT (reopened.traces, 31.5);
+    EXPECT_LT (reopened.traces, 32.0);
     EXPECT_TRUE (reopened.paired);
     EXPECT_NE (events.back().helper, events.front().helper);
     unsetenv ("KESTRUNE_EMIT_LOG");

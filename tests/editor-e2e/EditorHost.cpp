@@ -66,17 +66,14 @@ void HostedPlugin::closeEditor()
 
 juce::Image HostedPlugin::waitForPaintedPage (int timeoutMilliseconds)
 {
-    juce::Image last, settled;
-    int unchangedChecks = 0;
+    host::PageSettling settling;
+    juce::Image settled;
     web::testing::pumpUntil (
         [&]
         {
             web::testing::pumpFor (300);
             const auto image = editorWindow != nullptr ? editorWindow->capture() : juce::Image();
-            unchangedChecks =
-                host::looksPainted (image) && host::differingShare (image, last) < 0.001 ? unchangedChecks + 1 : 0;
-            last = image;
-            if (unchangedChecks >= 3)
+            if (settling.settledWith (image))
                 settled = image;
             return settled.isValid();
         },

@@ -52,7 +52,6 @@ public:
 private:
     static constexpr int tickMilliseconds = 100;
     static constexpr int capturesPerCheck = 3;
-    static constexpr int stableChecksNeeded = 3;
     static constexpr double screenshotTimeoutSeconds = 90.0;
 
     void timerCallback() override
@@ -76,11 +75,7 @@ private:
     void checkForScreenshot (double elapsedSeconds)
     {
         const auto image = window->capture();
-        const bool unchanged = looksPainted (image) && differingShare (image, lastCapture) < 0.001;
-        stableChecks = unchanged ? stableChecks + 1 : 0;
-        lastCapture = image;
-
-        if (stableChecks >= stableChecksNeeded)
+        if (settling.settledWith (image))
         {
             screenshotDone = true;
             const auto& file = *options.screenshot;
@@ -113,8 +108,7 @@ private:
     bool failed = false;
     bool screenshotDone = false;
     int ticksSinceCapture = 0;
-    int stableChecks = 0;
-    juce::Image lastCapture;
+    PageSettling settling;
 };
 } // namespace
 

@@ -83,4 +83,10 @@ double differingShare (const juce::Image& a, const juce::Image& b)
                 ++differing;
     return static_cast<double> (differing) / (static_cast<double> (a.getWidth()) * a.getHeight());
 }
+bool PageSettling::settledWith (const juce::Image& capture)
+{
+    unchanged = looksPainted (capture) && differingShare (capture, last) < 0.001 ? unchanged + 1 : 0;
+    last = capture;
+    return unchanged >= unchangedCapturesNeeded;
+}
 } // namespace kestrune::host

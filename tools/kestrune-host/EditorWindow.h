@@ -35,4 +35,18 @@ bool looksPainted (const juce::Image& image);
 
 // The share of pixels that differ between two captures of the same size (1 when the sizes differ).
 double differingShare (const juce::Image& a, const juce::Image& b);
+
+// Tells from captures taken a few hundred milliseconds apart when the page has painted and
+// stopped changing (web fonts and images arrive after the first paint).
+class PageSettling
+{
+public:
+    // True once this capture and the ones before it show the same painted page.
+    bool settledWith (const juce::Image& capture);
+
+private:
+    static constexpr int unchangedCapturesNeeded = 3;
+    juce::Image last;
+    int unchanged = 0;
+};
 } // namespace kestrune::host
