@@ -9,8 +9,11 @@
 
 int main (int argc, char** argv)
 {
-    kestrune::host::prepareXlibForThreads();
     ::testing::InitGoogleTest (&argc, argv);
+    if (::testing::GTEST_FLAG (list_tests))
+        return RUN_ALL_TESTS(); // listing happens at build time, with no display of its own
+
+    kestrune::host::prepareXlibForThreads();
 
     juce::ScopedJuceInitialiser_GUI framework;
     kestrune::host::ignoreHarmlessXErrors();
