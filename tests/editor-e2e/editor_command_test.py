@@ -102,6 +102,28 @@ class EditorCommand(unittest.TestCase):
                     time.sleep(0.2)
                 self.assertEqual(processes_marked(token), [])
 
+    def test_it_plays_to_the_default_sound_device_or_says_there_is_none(self):
+        # An ALSA setup of its own: the system's configuration with the null device as default.
+        config = os.path.join(self.scratch.name, "asound.conf")
+        with open(config, "w") as f:
+            f.write("</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n")
+        no_card = {**os.environ, "ALSA_CONFIG_PATH": os.path.join(self.scratch.name, "missing.conf")}
+        cases = [
+            ([], {**os.environ, "ALSA_CONFIG_PATH": config}, "sound: the default ALSA device\n"),
+            ([], no_card, "sound: no ALSA playback device ("),
+            (["--silent"], no_card, None),
+        ]
+        for arguments, env, line in cases:
+            with self.subTest(arguments=arguments, line=line):
+                result = subprocess.run([HOST, "editor", BUNDLE, "--seconds", "1", *arguments], capture_output=True,
+                                        text=True, timeout=120, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if line is None:
+                    self.assertNotIn("sound:", result.stdout)
+                else:
+                    self.assertIn(line, result.stdout)
+                self.assertEqual(result.stderr, "")
+
     def test_refusals_are_clear_and_open_no_window(self):
         nowhere = {**os.environ, "DISPLAY": ":9999"}  # no X server answers there
         cases = [

@@ -26,9 +26,10 @@ juce::String usage()
            "  kestrune-host info BUNDLE [common options]\n"
            "  kestrune-host render BUNDLE --out FILE.wav [--rate HZ] [--block N] [--channels 1|2]\n"
            "                [--midi FILE.mid] [--tail SECONDS] [--quiet] [common options]\n"
-           "  kestrune-host editor BUNDLE [--screenshot FILE.png] [--seconds N] [common options]\n"
-           "                opens the plug-in's window on the display; it closes after N seconds\n"
-           "                (not before the screenshot is saved), or when closed\n"
+           "  kestrune-host editor BUNDLE [--screenshot FILE.png] [--seconds N] [--silent] [common options]\n"
+           "                opens the plug-in's window on the display while it plays to the default\n"
+           "                ALSA device (none with --silent); it closes after N seconds (not before\n"
+           "                the screenshot is saved), or when closed\n"
            "common options:\n"
            "  --set INDEX=VALUE          set host parameter INDEX to a normalised VALUE (0..1)\n"
            "  --load-state FILE          restore a state saved with --save-state\n"
@@ -69,6 +70,11 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
         if (arg == "--quiet")
         {
             options.quiet = true;
+            continue;
+        }
+        if (arg == "--silent" && options.command == "editor")
+        {
+            options.silent = true;
             continue;
         }
 

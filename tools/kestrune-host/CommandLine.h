@@ -30,6 +30,7 @@ struct Options
     // editor: a PNG of the window once the page has painted, and how long to keep it open.
     std::optional<juce::File> screenshot;
     std::optional<double> seconds;
+    bool silent = false; // play to no sound card
 };
 
 // Parses the command line; on failure returns nothing and sets error.

@@ -1,5 +1,6 @@
 #include "EditorCommand.h"
 
+#include "AlsaOutput.h"
 #include "EditorWindow.h"
 #include "RealTimeRenderer.h"
 #include "X11Support.h"
@@ -126,7 +127,17 @@ int runEditorCommand (juce::AudioPluginInstance& plugin, const Options& options,
         return 1;
     }
 
-    RealTimeRenderer renderer (plugin, options.sampleRate, options.blockSize);
+    std::unique_ptr<AlsaOutput> sound;
+    if (! options.silent)
+    {
+        juce::String reason;
+        sound = AlsaOutput::open (options.sampleRate, plugin.getTotalNumOutputChannels(), reason);
+        out << (sound != nullptr ? juce::String ("sound: the default ALSA device")
+                                 : "sound: no ALSA playback device (" + reason + "); the plug-in plays unheard")
+            << "\n";
+    }
+
+    RealTimeRenderer renderer (plugin, options.sampleRate, options.blockSize, sound.get());
     renderer.start();
 
     std::signal (SIGINT, onStopSignal);

@@ -4,11 +4,12 @@
 
 namespace kestrune::host
 {
-RealTimeRenderer::RealTimeRenderer (juce::AudioProcessor& p, double rate, int size)
+RealTimeRenderer::RealTimeRenderer (juce::AudioProcessor& p, double rate, int size, AudioSink* output)
     : juce::Thread ("kestrune-host audio")
     , plugin (p)
     , sampleRate (rate)
     , blockSize (size)
+    , sink (output)
 {
 }
 
@@ -63,6 +64,14 @@ void RealTimeRenderer::run()
         {
         }
         blocks.fetch_add (1);
+
+        if (sink != nullptr && ! sink->write (buffer))
+            sink = nullptr;
+        if (sink != nullptr)
+        {
+            due = juce::Time::getMillisecondCounterHiRes();
+            continue;
+        }
 
         // Keep the pace of a sound card; after a stall, start again from now rather than rush.
         due += blockMilliseconds;

@@ -6,13 +6,23 @@
 
 namespace kestrune::host
 {
-// Drives a plug-in's audio processing from a thread of its own at the pace of a sound card, block
-// after block, without a sound card: the plug-in runs as it would in a playing DAW (its displays
-// move, notes from its own window sound in its output), and the output is measured, not heard.
+// Where rendered blocks can be heard. write() blocks until the device has taken the block, so a
+// sink sets the pace; false means the device has failed.
+class AudioSink
+{
+public:
+    virtual ~AudioSink() = default;
+    virtual bool write (const juce::AudioBuffer<float>& block) = 0;
+};
+
+// Drives a plug-in's audio processing from a thread of its own, block after block, the way a
+// playing DAW does: its displays move and notes from its own window sound in its output, which is
+// measured and, given a sink, played. Without a sink (or once it fails) a clock keeps the pace a
+// sound card would.
 class RealTimeRenderer : private juce::Thread
 {
 public:
-    RealTimeRenderer (juce::AudioProcessor& plugin, double sampleRate, int blockSize);
+    RealTimeRenderer (juce::AudioProcessor& plugin, double sampleRate, int blockSize, AudioSink* sink = nullptr);
     ~RealTimeRenderer() override;
 
     // Prepares the plug-in and starts the thread; stop() ends it and releases the plug-in.
@@ -40,6 +50,7 @@ private:
     juce::AudioProcessor& plugin;
     const double sampleRate;
     const int blockSize;
+    AudioSink* sink;
     std::atomic<float> peak { 0.0f };
     std::atomic<std::int64_t> blocks { 0 };
     bool prepared = false;
