@@ -49,7 +49,7 @@ bool move (juce::Point<int> p)
     return xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) });
 }
 
-// Silent once a block without sound has been heard after the reset: the release tail has ended.
+// Silent once a quarter of a second passes without a sound: the release tail has ended.
 bool becomesSilent (HostedPlugin& host)
 {
     return pumpUntil (
