@@ -30,6 +30,7 @@ juce::Point<float> drawbarPointAt (int harmonic, float level)
 const juce::Point<float> middleCKey { 429.0f, 870.0f }; // the white key of note 60, below the black keys
 const juce::Point<float> pageTitle { 430.0f, 30.0f };
 const juce::Colour parchment { 245, 230, 211 };
+const juce::Rectangle<float> lowerPage { 0.0f, 700.0f, 860.0f, 230.0f }; // lessons and keyboard
 
 constexpr float silence = 1.0e-3f;
 constexpr float audible = 0.05f;
@@ -81,9 +82,18 @@ std::unique_ptr<HostedPlugin> openWithPage (const juce::File& bundle, juce::Poin
         ADD_FAILURE() << "the plug-in made no editor";
         return nullptr;
     }
-    if (! host->waitForPaintedPage().isValid())
+    const auto page = host->waitForPaintedPage();
+    if (! page.isValid())
     {
         ADD_FAILURE() << "the editor's page never finished painting";
+        return nullptr;
+    }
+    const auto reachesTheBottom = [&] (const juce::Image& capture)
+    { return colourShare (capture, host->captureArea (lowerPage), parchment) > 0.15; };
+    if (! host->waitForCapture (reachesTheBottom, 20000))
+    {
+        ADD_FAILURE() << "the page does not reach the bottom of the " << page.getWidth() << " x " << page.getHeight()
+                      << " window";
         return nullptr;
     }
     return host;
@@ -100,12 +110,11 @@ TEST (EditorE2e, ThePageFillsTheWindowAndItsDrawbarsFollowTheHostAndThePointer)
     auto host = openWithPage (builtBundle(), { 20, 20 });
     ASSERT_NE (host, nullptr);
 
-    // The test display is tall enough for the design size, and the page lays out over all of it.
+    // The test display is tall enough for the design size; the page is drawn over all of it.
     const auto page = host->window()->capture();
     EXPECT_EQ (page.getWidth(), 860);
     EXPECT_EQ (page.getHeight(), 930);
     EXPECT_GT (colourShare (page, page.getBounds(), parchment), 0.15);
-    EXPECT_GT (colourShare (page, host->captureArea ({ 0.0f, 700.0f, 860.0f, 230.0f }), parchment), 0.15);
 
     // A value set by the host reaches the page's drawbar.
     const auto second = parameterIndexOfHarmonic (2);
