@@ -5,10 +5,13 @@ Run by ctest on a private X server (run-under-xvfb) with the host tool, the bund
 for the screenshots as arguments.
 """
 import os
+import queue
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import uuid
@@ -36,6 +39,16 @@ def processes_marked(token):
         except OSError:
             pass
     return found
+
+
+def read_line(stream, timeout):
+    """The next line of a child's output, or "" when none comes in time."""
+    lines = queue.Queue()
+    threading.Thread(target=lambda: lines.put(stream.readline()), daemon=True).start()
+    try:
+        return lines.get(timeout=timeout)
+    except queue.Empty:
+        return ""
 
 
 def image_info(path, *arguments):
@@ -124,13 +137,36 @@ class EditorCommand(unittest.TestCase):
                     self.assertIn(line, result.stdout)
                 self.assertEqual(result.stderr, "")
 
-    def test_refusals_are_clear_and_open_no_window(self):
+    def test_without_a_time_limit_it_stays_open_until_told_to_stop(self):
+        for stop in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=stop.name):
+                token = str(uuid.uuid4())
+                shot = os.path.join(self.scratch.name, "open.png")
+                host = subprocess.Popen([HOST, "editor", BUNDLE, "--silent", "--screenshot", shot],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        env={**os.environ, "KESTRUNE_E2E_RUN": token})
+                try:
+                    self.assertTrue(read_line(host.stdout, 120).startswith("screenshot: "))
+                    time.sleep(0.5)
+                    self.assertIsNone(host.poll(), "the window closed by itself")
+                    host.send_signal(stop)
+                    self.assertEqual(host.wait(timeout=60), 0, host.stderr.read())
+                finally:
+                    host.kill()
+                    host.wait()
+                deadline = time.monotonic() + 20
+                while processes_marked(token) and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                self.assertEqual(processes_marked(token), [])
+
+    def test_refusals_are_clear(self):
         nowhere = {**os.environ, "DISPLAY": ":9999"}  # no X server answers there
         cases = [
             (["--seconds", "1"], nowhere, 1, 'cannot open the X display ":9999"'),
             (["--seconds", "soon"], os.environ, 2, "--seconds must lie between 0 and 86400"),
             (["--seconds", "-1"], os.environ, 2, "--seconds must lie between 0 and 86400"),
             (["--screenshot"], os.environ, 2, "--screenshot needs a value"),
+            (["--silent", "--screenshot", "/nonexistent/editor.png"], os.environ, 1, "cannot write /nonexistent/"),
         ]
         for arguments, env, code, message in cases:
             with self.subTest(arguments=arguments):

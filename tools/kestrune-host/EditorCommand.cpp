@@ -90,7 +90,7 @@ private:
                 return;
             }
             output << "screenshot: " << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight()
-                   << ")\n";
+                   << ")" << std::endl; // flushed: a script may be waiting for this line
         }
         else if (elapsedSeconds > screenshotTimeoutSeconds)
         {
