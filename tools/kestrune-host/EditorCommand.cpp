@@ -80,10 +80,10 @@ private:
         {
             screenshotDone = true;
             const auto& file = *options.screenshot;
-            file.deleteFile();
             juce::FileOutputStream stream (file);
             juce::PNGImageFormat png;
-            if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+            if (! stream.openedOk() || ! stream.setPosition (0) || stream.truncate().failed() ||
+                ! png.writeImageToStream (image, stream))
             {
                 errors << "kestrune-host: cannot write " << file.getFullPathName() << "\n";
                 failed = true;
