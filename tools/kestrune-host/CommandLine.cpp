@@ -26,6 +26,10 @@ juce::String usage()
            "  kestrune-host info BUNDLE [common options]\n"
            "  kestrune-host render BUNDLE --out FILE.wav [--rate HZ] [--block N] [--channels 1|2]\n"
            "                [--midi FILE.mid] [--tail SECONDS] [--quiet] [common options]\n"
+           "  kestrune-host editor BUNDLE [--screenshot FILE.png] [--seconds N] [--silent] [common options]\n"
+           "                opens the plug-in's window on the display while it plays to the default\n"
+           "                ALSA device (none with --silent); it closes after N seconds (not before\n"
+           "                the screenshot is saved), or when closed\n"
            "common options:\n"
            "  --set INDEX=VALUE          set host parameter INDEX to a normalised VALUE (0..1)\n"
            "  --load-state FILE          restore a state saved with --save-state\n"
@@ -44,7 +48,7 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
     Options options;
     options.command = args[0];
     options.bundle = fileArgument (args[1]);
-    if (options.command != "info" && options.command != "render")
+    if (options.command != "info" && options.command != "render" && options.command != "editor")
     {
         error = "unknown command: " + options.command;
         return std::nullopt;
@@ -66,6 +70,11 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
         if (arg == "--quiet")
         {
             options.quiet = true;
+            continue;
+        }
+        if (arg == "--silent" && options.command == "editor")
+        {
+            options.silent = true;
             continue;
         }
 
@@ -101,6 +110,10 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             options.channels = value->getIntValue();
         else if (arg == "--tail")
             options.tailSeconds = value->getDoubleValue();
+        else if (arg == "--screenshot" && options.command == "editor")
+            options.screenshot = fileArgument (*value);
+        else if (arg == "--seconds" && options.command == "editor")
+            options.seconds = value->containsOnly ("0123456789.") ? value->getDoubleValue() : -1.0;
         else
         {
             error = "unknown option: " + arg;
@@ -116,6 +129,8 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
         error = "--channels must be 1 or 2";
     else if (options.tailSeconds < 0.0 || options.tailSeconds > 60.0)
         error = "--tail must lie between 0 and 60 seconds";
+    else if (options.seconds && ! (*options.seconds >= 0.0 && *options.seconds <= 86400.0))
+        error = "--seconds must lie between 0 and 86400";
     else if (options.command == "render" && options.output == juce::File())
         error = "render needs --out FILE.wav";
 

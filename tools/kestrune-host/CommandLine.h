@@ -10,7 +10,7 @@ namespace kestrune::host
 {
 struct Options
 {
-    juce::String command; // "info" or "render"
+    juce::String command; // "info", "render" or "editor"
     juce::File bundle;
 
     // Set before anything else happens: host parameter index and normalised value.
@@ -26,6 +26,11 @@ struct Options
     int channels = 2;
     double tailSeconds = 2.0;
     bool quiet = false;
+
+    // editor: a PNG of the window once the page has painted, and how long to keep it open.
+    std::optional<juce::File> screenshot;
+    std::optional<double> seconds;
+    bool silent = false; // play to no sound card
 };
 
 // Parses the command line; on failure returns nothing and sets error.

@@ -1,7 +1,9 @@
 #include "CommandLine.h"
+#include "EditorCommand.h"
 #include "HostSession.h"
 #include "PhraseBuilder.h"
 #include "Render.h"
+#include "X11Support.h"
 
 #include <cmath>
 #include <iomanip>
@@ -43,7 +45,17 @@ int runRender (juce::AudioPluginInstance& plugin, const Options& options)
 
 int main (int argc, char* argv[])
 {
+    // The editor's windows are driven from two threads: this program's and the message thread of
+    // the plug-in's own copy of the framework. Without a window manager harmless X errors come up,
+    // and the handler must be in place before the plug-in loads: the plug-in saves and restores
+    // whatever handler it finds around its own X calls.
+    const bool opensWindows = argc > 1 && juce::String (argv[1]) == "editor";
+    if (opensWindows)
+        prepareXlibForThreads();
+
     const juce::ScopedJuceInitialiser_GUI framework;
+    if (opensWindows)
+        ignoreHarmlessXErrors();
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
@@ -67,6 +79,8 @@ int main (int argc, char* argv[])
     int result = 0;
     if (options->command == "info")
         session.printInfo (std::cout);
+    else if (options->command == "editor")
+        result = runEditorCommand (*session.instance(), *options, std::cout, std::cerr);
     else
         result = runRender (*session.instance(), *options);
 
