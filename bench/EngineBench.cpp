@@ -73,12 +73,9 @@ void setParameter (KestruneAudioProcessor& processor, const char* id, float valu
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// Sixteen held voices, all drawbars up, the scan LFO at depth 0.7 and 5 Hz, spectral decay 0.6.
-void engineBlock (benchmark::State& state)
+// A prepared processor with all drawbars up, the scan LFO at depth 0.7 and 5 Hz and spectral decay 0.6.
+std::unique_ptr<KestruneAudioProcessor> makeBenchProcessor (double sampleRate, int blockSize)
 {
-    const double sampleRate = static_cast<double> (state.range (0));
-    const int blockSize = static_cast<int> (state.range (1));
-
     auto processor = std::make_unique<KestruneAudioProcessor>();
     for (const char* id : ID::partials)
         setParameter (*processor, id, 1.0f);
@@ -86,6 +83,16 @@ void engineBlock (benchmark::State& state)
     setParameter (*processor, ID::scanLfoRate, 5.0f);
     setParameter (*processor, ID::spectralDecay, 0.6f);
     processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+// Sixteen held voices with those settings.
+void engineBlock (benchmark::State& state)
+{
+    const double sampleRate = static_cast<double> (state.range (0));
+    const int blockSize = static_cast<int> (state.range (1));
+
+    auto processor = makeBenchProcessor (sampleRate, blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -124,13 +131,7 @@ void idleBlock (benchmark::State& state)
     const double sampleRate = static_cast<double> (state.range (0));
     const int blockSize = static_cast<int> (state.range (1));
 
-    auto processor = std::make_unique<KestruneAudioProcessor>();
-    for (const char* id : ID::partials)
-        setParameter (*processor, id, 1.0f);
-    setParameter (*processor, ID::scanLfoDepth, 0.7f);
-    setParameter (*processor, ID::scanLfoRate, 5.0f);
-    setParameter (*processor, ID::spectralDecay, 0.6f);
-    processor->prepareToPlay (sampleRate, blockSize);
+    auto processor = makeBenchProcessor (sampleRate, blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using kestrune::test::OpenEditor;
+using kestrune::web::test::initialisationDataOf;
 namespace editorSize = Kestrune::EditorSize;
 
 namespace
@@ -21,16 +22,6 @@ const juce::StringArray comboIDs { "frameBSource", "bitDepth" };
 juce::Rectangle<int> sizeOf (const juce::Component& c)
 {
     return { c.getWidth(), c.getHeight() };
-}
-
-// The data the user script gives the page, read back from the script's JSON.
-juce::var initialisationDataOf (const juce::String& script)
-{
-    const auto json = script.fromFirstOccurrenceOf ("initialisationData = ", false, false)
-                          .upToFirstOccurrenceOf (";\n", false, false);
-    juce::var data;
-    EXPECT_TRUE (juce::JSON::parse (json, data).wasOk()) << script;
-    return data;
 }
 
 juce::StringArray stringsOf (const juce::var& array)

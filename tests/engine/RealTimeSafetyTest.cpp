@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <dlfcn.h>
@@ -180,6 +181,35 @@ AllowedLocks allowedLocks (KestruneAudioProcessor& processor)
     return locks;
 }
 
+struct BlockLocks
+{
+    int collector = 0;
+    int synth = 0;
+};
+
+// Renders one block under watch: it must allocate nothing and lock nothing but the two allowed locks,
+// which are counted.
+BlockLocks processWatchedBlock (KestruneAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                                juce::MidiBuffer& midi, const AllowedLocks& allowed, int block)
+{
+    watch = {};
+    watch.active = true;
+    processor.processBlock (buffer, midi);
+    watch.active = false;
+
+    BlockLocks counted;
+    EXPECT_EQ (watch.allocations, 0) << "block " << block;
+    EXPECT_LE (watch.locks, static_cast<int> (watch.lockedMutexes.size())) << "block " << block;
+    for (int i = 0; i < std::min (watch.locks, static_cast<int> (watch.lockedMutexes.size())); ++i)
+    {
+        const void* mutex = watch.lockedMutexes[static_cast<std::size_t> (i)];
+        EXPECT_TRUE (mutex == allowed.collector || mutex == allowed.synth) << "block " << block << ", lock " << i;
+        counted.collector += mutex == allowed.collector ? 1 : 0;
+        counted.synth += mutex == allowed.synth ? 1 : 0;
+    }
+    return counted;
+}
+
 TEST (RealTimeSafety, TheCountersSeeAllocationsAndLocks)
 {
     juce::CriticalSection section;
@@ -214,28 +244,16 @@ TEST (RealTimeSafety, SixteenHeldVoicesRenderWithoutAllocatingOrForeignLocks)
     h.processor.queueUiNote (70, true, 0.8f); // steals a voice: the page's route is warmed up too
     h.process();
 
-    const auto [collectorLock, synthLock] = allowedLocks (h.processor);
+    const auto allowed = allowedLocks (h.processor);
 
     juce::AudioBuffer<float> buffer (2, 128);
     juce::MidiBuffer midi;
     for (int block = 0; block < 400; ++block) // over two seconds: scanning, decaying, rebuilding
     {
-        watch = {};
-        watch.active = true;
-        h.processor.processBlock (buffer, midi);
-        watch.active = false;
-
-        ASSERT_EQ (watch.allocations, 0) << "block " << block;
-        ASSERT_LE (watch.locks, static_cast<int> (watch.lockedMutexes.size()));
-        int collectorLocks = 0, synthLocks = 0;
-        for (int i = 0; i < watch.locks; ++i)
-        {
-            const void* mutex = watch.lockedMutexes[static_cast<std::size_t> (i)];
-            ASSERT_TRUE (mutex == collectorLock || mutex == synthLock) << "block " << block << ", lock " << i;
-            (mutex == collectorLock ? collectorLocks : synthLocks)++;
-        }
-        ASSERT_EQ (collectorLocks, 1) << "block " << block;
-        ASSERT_EQ (synthLocks, 1 + 2 * 16) << "block " << block; // render, plus fan-out and display lookups
+        const auto locks = processWatchedBlock (h.processor, buffer, midi, allowed, block);
+        ASSERT_FALSE (::testing::Test::HasFailure());
+        ASSERT_EQ (locks.collector, 1) << "block " << block;
+        ASSERT_EQ (locks.synth, 1 + 2 * 16) << "block " << block; // render, plus fan-out and display lookups
     }
 
     for (int i = 0; i < 16; ++i)
@@ -260,7 +278,7 @@ TEST (RealTimeSafety, BlocksThatStartReleaseAndStealNotesAllocateNothing)
     h.process();
     h.processor.queueUiNote (70, true, 0.8f);
     h.process();
-    const auto [collectorLock, synthLock] = allowedLocks (h.processor);
+    const auto allowed = allowedLocks (h.processor);
 
     std::mt19937 random (11);
     std::uniform_int_distribution<int> noteOf (36, 84), positionOf (0, 127), coin (0, 3);
@@ -303,21 +321,9 @@ TEST (RealTimeSafety, BlocksThatStartReleaseAndStealNotesAllocateNothing)
         const auto notesBefore = h.playingNotes().size();
         steals += startsNote && notesBefore == 16 ? 1 : 0;
 
-        watch = {};
-        watch.active = true;
-        h.processor.processBlock (buffer, midi);
-        watch.active = false;
-
-        ASSERT_EQ (watch.allocations, 0) << "block " << block;
-        ASSERT_LE (watch.locks, static_cast<int> (watch.lockedMutexes.size()));
-        int collectorLocks = 0;
-        for (int i = 0; i < watch.locks; ++i)
-        {
-            const void* mutex = watch.lockedMutexes[static_cast<std::size_t> (i)];
-            ASSERT_TRUE (mutex == collectorLock || mutex == synthLock) << "block " << block << ", lock " << i;
-            collectorLocks += mutex == collectorLock ? 1 : 0;
-        }
-        ASSERT_EQ (collectorLocks, 1) << "block " << block;
+        const auto locks = processWatchedBlock (h.processor, buffer, midi, allowed, block);
+        ASSERT_FALSE (::testing::Test::HasFailure());
+        ASSERT_EQ (locks.collector, 1) << "block " << block;
     }
     EXPECT_GT (steals, 100);
     EXPECT_GT (pageNotes, 100);

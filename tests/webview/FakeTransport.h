@@ -179,6 +179,16 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 
+// The data the user script gives the page, read back from the script's JSON; void when the script
+// holds none.
+inline juce::var initialisationDataOf (const juce::String& script)
+{
+    const auto json = script.fromFirstOccurrenceOf ("initialisationData = ", false, false)
+                          .upToFirstOccurrenceOf (";\n", false, false);
+    juce::var data;
+    return juce::JSON::parse (json, data).wasOk() ? data : juce::var();
+}
+
 // A JSON object for a page message payload, from alternating keys and values.
 inline juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {

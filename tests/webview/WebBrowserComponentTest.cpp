@@ -32,16 +32,6 @@ struct Browser
     }
 };
 
-// The data the user script gives the page, read back from the script's JSON.
-juce::var initialisationDataOf (const juce::String& script)
-{
-    const auto json = script.fromFirstOccurrenceOf ("initialisationData = ", false, false)
-                          .upToFirstOccurrenceOf (";\n", false, false);
-    juce::var data;
-    EXPECT_TRUE (juce::JSON::parse (json, data).wasOk()) << script;
-    return data;
-}
-
 Options::NativeFunction answering (juce::var answer)
 {
     return [answer] (const juce::Array<juce::var>&, Options::NativeFunctionCompletion complete) { complete (answer); };
