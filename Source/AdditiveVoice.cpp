@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -111,7 +112,12 @@ void AdditiveVoice::setVoiceParameters (const Levels& frameA, const Levels& fram
                                         int newBits, const juce::ADSR::Parameters& newAmpParams,
                                         const juce::ADSR::Parameters& newModParams)
 {
-    for (size_t k = 0; k < levelsA.size(); ++k)
+    // Identical bytes mean nothing changed (a rebuild from the same levels would give the same table):
+    // most blocks stop here.
+    const bool levelsUnchanged = std::memcmp (frameA.data(), levelsA.data(), sizeof (Levels)) == 0 &&
+                                 std::memcmp (frameB.data(), levelsB.data(), sizeof (Levels)) == 0;
+
+    for (size_t k = 0; k < levelsA.size() && ! levelsUnchanged; ++k)
     {
         if (! (frameA[k] == levelsA[k]))
         {
