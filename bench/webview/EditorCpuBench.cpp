@@ -9,6 +9,7 @@
 #include "KestruneAudioProcessor.h"
 #include "ParamIDs.h"
 #include "WebBrowserComponent.h"
+#include "X11Support.h"
 #include "helper/AccelerationChoice.h"
 #include "helper/GpuProbe.h"
 
@@ -17,12 +18,6 @@
 #include <iostream>
 #include <thread>
 #include <unistd.h>
-
-namespace kestrune::web::testing
-{
-void prepareXlibForThreads();
-void ignoreHarmlessXErrors();
-} // namespace kestrune::web::testing
 
 using namespace kestrune::bench;
 
@@ -132,9 +127,9 @@ int main (int argc, char** argv)
     const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 20.0;
     const juce::String mode = argc > 2 ? argv[2] : "moving";
     const auto load = mode == "idle" ? Load::idle : mode == "held" ? Load::held : Load::moving;
-    kestrune::web::testing::prepareXlibForThreads();
+    kestrune::host::prepareXlibForThreads();
     juce::ScopedJuceInitialiser_GUI juce;
-    kestrune::web::testing::ignoreHarmlessXErrors();
+    kestrune::host::ignoreHarmlessXErrors();
 
     KestruneAudioProcessor processor;
     if (load == Load::moving)
@@ -155,7 +150,7 @@ int main (int argc, char** argv)
     const auto constructed = epochMilliseconds();
     editor->addToDesktop (0);
     editor->setVisible (true);
-    kestrune::web::testing::ignoreHarmlessXErrors();
+    kestrune::host::ignoreHarmlessXErrors();
 
     auto* browser = browserIn (*editor);
     if (browser == nullptr || ! waitForPage (*browser))

@@ -9,16 +9,11 @@
 #include "WebBrowserComponent.h"
 #include "WebComboBoxRelay.h"
 #include "WebSliderRelay.h"
+#include "X11Support.h"
 
 #include <cmath>
 #include <iostream>
 #include <unistd.h>
-
-namespace kestrune::web::testing
-{
-void prepareXlibForThreads();
-void ignoreHarmlessXErrors();
-} // namespace kestrune::web::testing
 
 namespace
 {
@@ -144,9 +139,9 @@ int main (int argc, char** argv)
     const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 20.0;
     const juce::String mode = argc > 2 ? argv[2] : "";
     const bool synthetic = mode == "synthetic" || mode == "tiny";
-    kestrune::web::testing::prepareXlibForThreads();
+    kestrune::host::prepareXlibForThreads();
     juce::ScopedJuceInitialiser_GUI juce;
-    kestrune::web::testing::ignoreHarmlessXErrors();
+    kestrune::host::ignoreHarmlessXErrors();
 
     PageBindings bindings;
     kestrune::web::WebBrowserComponent browser (
@@ -164,7 +159,7 @@ int main (int argc, char** argv)
     browser.setBounds (window.getLocalBounds());
     window.addToDesktop (0);
     window.setVisible (true);
-    kestrune::web::testing::ignoreHarmlessXErrors();
+    kestrune::host::ignoreHarmlessXErrors();
     browser.goToURL (kestrune::web::WebBrowserComponent::getResourceProviderRoot() + (mode == "tiny" ? "#tiny" : ""));
 
     if (! waitForPage (browser))

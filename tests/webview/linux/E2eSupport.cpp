@@ -1,5 +1,7 @@
 #include "E2eSupport.h"
 
+#include "X11Support.h"
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
@@ -45,7 +47,7 @@ TestWindow::TestWindow (juce::Component& content, juce::Rectangle<int> screenBou
     content.setBounds (host.getLocalBounds());
     host.addToDesktop (0);
     host.setVisible (true);
-    ignoreHarmlessXErrors(); // the framework may have put its own handler in place with the window
+    host::ignoreHarmlessXErrors(); // the framework may have put its own handler in place with the window
 }
 
 TestWindow::~TestWindow()

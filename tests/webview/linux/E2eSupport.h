@@ -13,10 +13,6 @@
 
 namespace kestrune::web::testing
 {
-// A console program on a bare X server must set these up itself.
-void prepareXlibForThreads();
-void ignoreHarmlessXErrors();
-
 // The test pages: tests/webview/pages, with the page-side bridge scripts under /js/juce/.
 std::optional<Resource> testPageResource (const juce::String& path);
 
