@@ -39,11 +39,16 @@ TEST (EditorWindow, FirstOpeningTakesItsScaleFromTheDisplaysUsableHeight)
     {
         std::optional<int> usableHeight;
         juce::Rectangle<int> size;
+        // The next editor of the same processor, whatever the display: the last width, and the
+        // height from that width's scale.
+        juce::Rectangle<int> reopened;
     };
 
-    for (const auto& c :
-         { Case { 1040, { 860, 930 } }, Case { 1020, { 860, 930 } }, Case { 850, { 703, 760 } },
-           Case { 648, { 516, 558 } }, Case { 600, { 516, 558 } }, Case { std::nullopt, { 860, 930 } } })
+    // 681 tells a size set directly (547 x 591) from one set through the size constrainer (547 x 592).
+    for (const auto& c : { Case { 1040, { 860, 930 }, { 860, 930 } }, Case { 1020, { 860, 930 }, { 860, 930 } },
+                           Case { 850, { 703, 760 }, { 703, 760 } }, Case { 681, { 547, 591 }, { 547, 592 } },
+                           Case { 648, { 516, 558 }, { 516, 558 } }, Case { 600, { 516, 558 }, { 516, 558 } },
+                           Case { std::nullopt, { 860, 930 }, { 860, 930 } } })
     {
         SCOPED_TRACE (c.usableHeight.has_value() ? juce::String (*c.usableHeight) : "no display");
         KestruneAudioProcessor processor;
@@ -53,9 +58,8 @@ TEST (EditorWindow, FirstOpeningTakesItsScaleFromTheDisplaysUsableHeight)
             EXPECT_EQ (processor.editorScale, static_cast<float> (c.size.getWidth()) / 860.0f);
         }
 
-        // The same processor opens its next editor at the same size, whatever the display.
         OpenEditor second (processor, 1040);
-        EXPECT_EQ (sizeOf (*second.editor), c.size);
+        EXPECT_EQ (sizeOf (*second.editor), c.reopened);
     }
 
     EXPECT_FLOAT_EQ (editorSize::defaultScaleForUsableHeight (850), 760.0f / 930.0f);

@@ -91,18 +91,12 @@ std::unique_ptr<HelperProcess> HelperProcess::start (const std::string& executab
                                                      const std::vector<std::string>& arguments, FrameHandler onFrame,
                                                      EndHandler onEnd)
 {
-    int commandPipe[2], reportPipe[2], wakePipe[2];
+    int commandPipe[2], reportPipe[2];
     if (pipe2 (commandPipe, O_CLOEXEC) != 0)
         return nullptr;
     if (pipe2 (reportPipe, O_CLOEXEC) != 0)
     {
         ::close (commandPipe[0]), ::close (commandPipe[1]);
-        return nullptr;
-    }
-    if (pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
-    {
-        for (int fd : { commandPipe[0], commandPipe[1], reportPipe[0], reportPipe[1] })
-            ::close (fd);
         return nullptr;
     }
 
@@ -115,8 +109,6 @@ std::unique_ptr<HelperProcess> HelperProcess::start (const std::string& executab
     std::unique_ptr<HelperProcess> process (new HelperProcess());
     process->commandFd = commandPipe[1];
     process->reportFd = reportPipe[0];
-    process->wakeRead = wakePipe[0];
-    process->wakeWrite = wakePipe[1];
 
     std::vector<std::string> argumentCopies;
     argumentCopies.push_back (executable);
@@ -141,17 +133,21 @@ std::unique_ptr<HelperProcess> HelperProcess::start (const std::string& executab
     if (process->pid < 0)
         return nullptr; // the destructor closes the parent's ends
 
-    fcntl (process->commandFd, F_SETFL, fcntl (process->commandFd, F_GETFL) | O_NONBLOCK);
+    for (const int fd : { process->commandFd, process->reportFd })
+        fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) | O_NONBLOCK);
 
+    process->onFrame = std::move (onFrame);
+    process->onEnd = std::move (onEnd);
+    process->reading = true;
     auto* raw = process.get();
-    process->reader = std::thread ([raw, frameHandler = std::move (onFrame), endHandler = std::move (onEnd)]() mutable
-                                   { raw->runReader (std::move (frameHandler), std::move (endHandler)); });
+    juce::LinuxEventLoop::registerFdCallback (process->reportFd, [raw] (int) { raw->readReports(); });
     return process;
 }
 
 HelperProcess::~HelperProcess()
 {
     stopTimer();
+    stopReading();
 
     if (pid > 0)
     {
@@ -165,18 +161,8 @@ HelperProcess::~HelperProcess()
         endChild();
     }
 
-    if (wakeWrite >= 0)
-    {
-        const char wake = 1;
-        [[maybe_unused]] const auto ignored = ::write (wakeWrite, &wake, 1);
-    }
-    if (reader.joinable())
-        reader.join();
-
     closeFd (commandFd);
     closeFd (reportFd);
-    closeFd (wakeRead);
-    closeFd (wakeWrite);
 }
 
 void HelperProcess::endChild()
@@ -234,7 +220,7 @@ bool HelperProcess::flush()
     }
     else if (! broken && outbox.size() - outboxStart > maxPendingBytes)
     {
-        // The child stopped reading: end it, and the reader reports it gone.
+        // The child stopped reading: end it; its end is reported when its report pipe closes.
         broken = true;
         kill (pid, SIGKILL);
     }
@@ -258,36 +244,41 @@ void HelperProcess::timerCallback()
     flush();
 }
 
-void HelperProcess::runReader (FrameHandler onFrame, EndHandler onEnd)
+void HelperProcess::readReports()
 {
-    wire::FrameDecoder decoder;
-    std::vector<std::uint8_t> buffer (1 << 16);
+    readBuffer.resize (1 << 16);
 
-    for (;;)
+    while (reading)
     {
-        pollfd fds[2] = { { reportFd, POLLIN, 0 }, { wakeRead, POLLIN, 0 } };
-        if (poll (fds, 2, -1) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (fds[1].revents != 0)
-            return; // the owner is going away and no longer wants to hear about the end
-
-        const auto count = ::read (reportFd, buffer.data(), buffer.size());
+        const auto count = ::read (reportFd, readBuffer.data(), readBuffer.size());
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
-            break;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
 
-        decoder.feed (buffer.data(), static_cast<std::size_t> (count));
-        while (auto frame = decoder.next())
-            onFrame (std::move (*frame));
-        if (decoder.failed())
-            break;
+        if (count > 0)
+        {
+            decoder.feed (readBuffer.data(), static_cast<std::size_t> (count));
+            while (auto frame = decoder.next())
+                onFrame (std::move (*frame));
+            if (! decoder.failed())
+                continue;
+        }
+
+        // End of the stream, a read error, or a stream that cannot be trusted any more.
+        stopReading();
+        onEnd();
+        return;
     }
-
-    onEnd();
 }
+
+void HelperProcess::stopReading()
+{
+    if (! reading)
+        return;
+
+    reading = false;
+    juce::LinuxEventLoop::unregisterFdCallback (reportFd);
+}
+
 } // namespace kestrune::web

@@ -4,25 +4,26 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
-#include <thread>
 #include <vector>
 
 namespace kestrune::web
 {
 // One running browser helper: a child started with fork and exec, its command pipe on descriptor 3
-// and its report pipe on descriptor 4, every other descriptor closed at exec. A reader thread turns
-// the reports into frames; writing happens on the message thread and never blocks it. Destroying
-// the object ends and reaps the child.
+// and its report pipe on descriptor 4, every other descriptor closed at exec. Reading and writing
+// both happen on the message thread and never block it: the report pipe is watched by the
+// framework's event loop (which a VST3 host serves through its run loop), so no thread of ours
+// runs beside the host's, not even while the host process exits. Destroying the object ends and
+// reaps the child.
 class HelperProcess : private juce::Timer
 {
 public:
-    // Both are called on the reader thread; onEnd exactly once, after the last frame, when the
-    // child has closed its end or sent something unreadable.
+    // Both are called on the message thread, from the event loop; onEnd exactly once, after the
+    // last frame, when the child has closed its end or sent something unreadable. Neither may
+    // destroy the HelperProcess: hand the work on (MessageManager::callAsync) instead.
     using FrameHandler = std::function<void (wire::Frame&&)>;
     using EndHandler = std::function<void()>;
 
@@ -52,15 +53,18 @@ private:
 
     void timerCallback() override;
     bool flush();
-    void runReader (FrameHandler onFrame, EndHandler onEnd);
+    void readReports();
+    void stopReading();
     void endChild();
 
     pid_t pid = -1;
     int commandFd = -1, reportFd = -1;
-    int wakeRead = -1, wakeWrite = -1;
-    bool broken = false;
+    bool broken = false, reading = false;
     std::vector<std::uint8_t> outbox;
     std::size_t outboxStart = 0;
-    std::thread reader;
+    wire::FrameDecoder decoder;
+    std::vector<std::uint8_t> readBuffer;
+    FrameHandler onFrame;
+    EndHandler onEnd;
 };
 } // namespace kestrune::web

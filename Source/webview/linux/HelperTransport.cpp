@@ -40,8 +40,8 @@ juce::var makeCommand (const char* name, std::initializer_list<std::pair<const c
 }
 } // namespace
 
-// Frames cross from the reader thread to the message thread through this: the transport clears
-// owner when it goes away, and frames of an earlier helper are recognised by their generation.
+// Frames reach the transport through this, one posted call each: the transport clears owner when it
+// goes away, and frames of an earlier helper are recognised by their generation.
 struct HelperTransport::Inbox
 {
     HelperTransport* owner = nullptr;
@@ -75,6 +75,8 @@ HelperTransport::~HelperTransport()
     inbox->owner = nullptr;
     view->onPageSeenChanged = nullptr;
     view->onSizeChanged = nullptr;
+    // Un-embedded while the helper, and so its window, still exists; only then is it ended.
+    view->releaseEmbedding();
     process.reset();
     // Dropped uncalled: their owner may be half destroyed by now (see Transport::evaluate).
     pendingEvaluations.clear();
@@ -111,16 +113,12 @@ void HelperTransport::launch()
             });
     };
 
+    // Frames are handled from a clean stack of their own, in arrival order: handling one may end
+    // the helper, and with it the process object that read the frame.
     process = HelperProcess::start (
         settings.helperExecutable.getFullPathName().toStdString(), arguments,
         [deliver] (wire::Frame&& frame)
-        {
-            auto parsed = parseUntrustedJson (std::string_view (frame.json), reportLimits);
-            if (! parsed.has_value() || ! parsed->isObject())
-                return;
-            deliver ([body = std::move (*parsed), data = std::move (frame.data)] (HelperTransport& transport)
-                     { transport.handleFrame (body, data); });
-        },
+        { deliver ([frame = std::move (frame)] (HelperTransport& transport) { transport.handleFrame (frame); }); },
         [deliver] { deliver ([] (HelperTransport& transport) { transport.handleHelperEnd(); }); });
 
     launchTime = juce::Time::getMillisecondCounter();
@@ -131,12 +129,14 @@ void HelperTransport::launch()
         return;
     }
 
+    // A window of its own to embed into: nothing of an earlier helper's is left in it.
+    const auto window = view->prepareEmbedding();
     view->setBrowserLost (false);
 
     // A new helper starts blank: give it everything the old one had.
     if (userScript.isNotEmpty())
         send (makeCommand ("userScript", { { "script", userScript } }));
-    send (makeCommand ("embed", { { "window", static_cast<double> (view->getHostWindowId()) } }));
+    send (makeCommand ("embed", { { "window", static_cast<double> (window) } }));
     send (makeCommand ("visible", { { "visible", pageSeen } }));
     sendSize();
     if (currentUrl.isNotEmpty())
@@ -238,8 +238,14 @@ int HelperTransport::getHelperProcessId() const
     return process != nullptr ? static_cast<int> (process->getProcessId()) : -1;
 }
 
-void HelperTransport::handleFrame (const juce::var& body, const std::vector<std::uint8_t>& data)
+void HelperTransport::handleFrame (const wire::Frame& frame)
 {
+    const auto parsed = parseUntrustedJson (std::string_view (frame.json), reportLimits);
+    if (! parsed.has_value() || ! parsed->isObject())
+        return;
+
+    const auto& body = *parsed;
+    const auto& data = frame.data;
     const auto name = body["cmd"].toString();
     const auto text = [&data]
     { return juce::String::fromUTF8 (reinterpret_cast<const char*> (data.data()), static_cast<int> (data.size())); };
@@ -312,6 +318,9 @@ void HelperTransport::handleResourceRequest (const juce::var& body)
 void HelperTransport::handleHelperEnd()
 {
     process.reset();
+    // Its window went with it. The embedding forgets a window once the server says it is destroyed;
+    // letting go of it is trapped in case that notice has not been read yet.
+    view->releaseEmbedding();
     failPendingEvaluations ("The browser stopped.");
 
     if (juce::Time::getMillisecondCounter() - launchTime < static_cast<juce::uint32> (quickDeathMilliseconds))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Transport.h"
+#include "../wire/Frame.h"
 
 #include <map>
 #include <memory>
@@ -67,7 +68,7 @@ private:
     // False when the frame is too large for the wire; true otherwise, also while no helper runs.
     bool send (const juce::var& body, const void* data = nullptr, std::size_t dataSize = 0);
     void sendSize();
-    void handleFrame (const juce::var& body, const std::vector<std::uint8_t>& data);
+    void handleFrame (const wire::Frame& frame);
     void handleResourceRequest (const juce::var& body);
     void handleHelperEnd();
     void failPendingEvaluations (const juce::String& error);

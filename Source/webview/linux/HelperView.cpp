@@ -1,5 +1,7 @@
 #include "HelperView.h"
 
+#include "XErrorTrap.h"
+
 namespace kestrune::web
 {
 // Follows every change that can hide or show the view: its own and its parents' visibility, and
@@ -32,6 +34,34 @@ private:
     HelperView& view;
 };
 
+// The framework's embedding, with the messages it sends the embedded window on focus changes
+// trapped: that window may be gone by then.
+class HelperView::Embedding final : public juce::XEmbedComponent
+{
+public:
+    Embedding()
+        : juce::XEmbedComponent (true, false)
+    {
+    }
+
+protected:
+    void focusGained (FocusChangeType cause) override
+    {
+        XErrorTrap trap;
+        juce::XEmbedComponent::focusGained (cause);
+    }
+    void focusLost (FocusChangeType cause) override
+    {
+        XErrorTrap trap;
+        juce::XEmbedComponent::focusLost (cause);
+    }
+    void broughtToFront() override
+    {
+        XErrorTrap trap;
+        juce::XEmbedComponent::broughtToFront();
+    }
+};
+
 HelperView::HelperView()
 {
     setOpaque (true);
@@ -41,12 +71,34 @@ HelperView::HelperView()
 HelperView::~HelperView()
 {
     watcher.reset();
-    removeChildComponent (&embed);
+    dropEmbedding();
 }
 
-unsigned long HelperView::getHostWindowId()
+unsigned long HelperView::prepareEmbedding()
 {
-    return embed.getHostWindowID();
+    dropEmbedding();
+    embed = std::make_unique<Embedding>();
+    update();
+    return embed->getHostWindowID();
+}
+
+void HelperView::releaseEmbedding()
+{
+    dropEmbedding();
+    update();
+}
+
+void HelperView::dropEmbedding()
+{
+    if (embed == nullptr)
+        return;
+
+    // Un-embedding and destroying ask about the embedded window, which may be gone already.
+    XErrorTrap trap;
+    if (embed->getParentComponent() != nullptr)
+        removeChildComponent (embed.get());
+    embed->removeClient();
+    embed.reset();
 }
 
 void HelperView::setPageWanted (bool shouldBeSeen)
@@ -64,16 +116,21 @@ void HelperView::setBrowserLost (bool isLost)
 
 void HelperView::update()
 {
-    const bool seen = pageWanted && ! lost && isShowing();
+    const bool seen = pageWanted && ! lost && embed != nullptr && isShowing();
 
-    if (seen && embed.getParentComponent() == nullptr)
+    if (embed != nullptr)
     {
-        addAndMakeVisible (embed);
-        embed.setBounds (getLocalBounds());
-    }
-    else if (! seen && embed.getParentComponent() != nullptr)
-    {
-        removeChildComponent (&embed);
+        // Moving the embedding into or out of the window asks about the embedded window.
+        XErrorTrap trap;
+        if (seen && embed->getParentComponent() == nullptr)
+        {
+            addAndMakeVisible (*embed);
+            embed->setBounds (getLocalBounds());
+        }
+        else if (! seen && embed->getParentComponent() != nullptr)
+        {
+            removeChildComponent (embed.get());
+        }
     }
 
     if (seen != pageSeen)
@@ -99,7 +156,11 @@ void HelperView::paint (juce::Graphics& g)
 
 void HelperView::resized()
 {
-    embed.setBounds (getLocalBounds());
+    if (embed != nullptr)
+    {
+        XErrorTrap trap;
+        embed->setBounds (getLocalBounds());
+    }
     if (onSizeChanged)
         onSizeChanged();
 }

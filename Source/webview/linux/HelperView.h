@@ -3,20 +3,30 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
+#include <memory>
 
 namespace kestrune::web
 {
 // What the browser component shows for the helper: the helper's X window embedded while the page
 // is shown, or a plain message when the browser is gone. The embedded window is an X window above
 // the component's own drawing, so it is taken out of the hierarchy whenever it must not be seen.
+//
+// The embedded window belongs to the helper process and can vanish at any moment. Each helper gets
+// a window of its own to embed into, and the view lets go of the helper's window before the
+// helper is told to end; requests that may reach a window that is already gone are made inside an
+// XErrorTrap, so that no X error reaches the host.
 class HelperView : public juce::Component
 {
 public:
     HelperView();
     ~HelperView() override;
 
-    // The X window the helper's GtkPlug embeds into; it exists from construction on.
-    unsigned long getHostWindowId();
+    // A new window for the next helper to embed into, replacing the previous one: its X window id.
+    unsigned long prepareEmbedding();
+
+    // Un-embeds the helper's window (while its helper still runs, when the owner ends it) and
+    // destroys the window it was embedded into.
+    void releaseEmbedding();
 
     // Whether the owner wants the page seen; the view also has to be showing on screen.
     void setPageWanted (bool shouldBeSeen);
@@ -40,10 +50,12 @@ public:
 
 private:
     class ShowingWatcher;
+    class Embedding;
 
     void update();
+    void dropEmbedding();
 
-    juce::XEmbedComponent embed { true, false };
+    std::unique_ptr<Embedding> embed;
     std::unique_ptr<ShowingWatcher> watcher;
     bool pageWanted = true;
     bool lost = false;

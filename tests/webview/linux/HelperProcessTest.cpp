@@ -23,7 +23,7 @@ const std::string childPath = juce::File::getSpecialLocation (juce::File::curren
                                   .getFullPathName()
                                   .toStdString();
 
-// What the reader thread delivered, read on the test's thread.
+// What the process delivered.
 struct Inbox
 {
     std::mutex lock;
@@ -62,7 +62,46 @@ bool processExists (pid_t pid)
 {
     return kill (pid, 0) == 0;
 }
+
+int threadsOfThisProcess()
+{
+    int count = 0;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        count += entry.getFile().getFileName().containsOnly ("0123456789") ? 1 : 0;
+    return count;
+}
 } // namespace
+
+// A host may call exit() with the editor open: then no thread of ours may be left running beside
+// the host's own, touching what exit() is tearing down.
+TEST (HelperProcess, ReportsArriveOnTheMessageThreadAndNoThreadIsStarted)
+{
+    const auto threadsBefore = threadsOfThisProcess();
+    bool allOnMessageThread = true;
+    int frames = 0, ends = 0;
+    const auto onMessageThread = [] { return juce::MessageManager::getInstance()->isThisTheMessageThread(); };
+
+    auto process = HelperProcess::start (
+        childPath, {},
+        [&] (wire::Frame&&)
+        {
+            allOnMessageThread = allOnMessageThread && onMessageThread();
+            ++frames;
+        },
+        [&]
+        {
+            allOnMessageThread = allOnMessageThread && onMessageThread();
+            ++ends;
+        });
+    ASSERT_NE (process, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return frames == 1; }));
+    EXPECT_EQ (threadsOfThisProcess(), threadsBefore);
+
+    kill (process->getProcessId(), SIGKILL);
+    ASSERT_TRUE (pumpUntil ([&] { return ends == 1; }));
+    EXPECT_TRUE (allOnMessageThread);
+}
 
 TEST (HelperProcess, ChildGetsOnlyItsTwoPipesBesideTheStandardOnes)
 {

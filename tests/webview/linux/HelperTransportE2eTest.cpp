@@ -4,6 +4,7 @@
 #include "E2eSupport.h"
 #include "HelperTransport.h"
 #include "HelperView.h"
+#include "XErrorRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -412,6 +413,7 @@ TEST_F (HelperTransportE2e, AKilledHelperIsReportedAndReloadStartsANewOne)
     ASSERT_TRUE (waitForReadyPages (1));
 
     const auto helper = transport->getHelperProcessId();
+    XErrorRecorder xErrors;
     bool evaluated = false;
     juce::String evaluationError;
     transport->evaluate ("new Promise (() => {})",
@@ -434,6 +436,12 @@ TEST_F (HelperTransportE2e, AKilledHelperIsReportedAndReloadStartsANewOne)
     transport->reload();
     ASSERT_TRUE (waitForReadyPages (2));
     EXPECT_NE (transport->getHelperProcessId(), helper);
+
+    // The new helper's page shows in the window, and the dead helper's window was never asked
+    // about: no X error, which would end many hosts, before or after closing.
+    EXPECT_TRUE (pumpUntil ([&] { return countScreenPixels (windowBounds, pageBackground) > 400 * 300 / 2; }));
+    close();
+    EXPECT_TRUE (xErrors.errors().isEmpty()) << xErrors.errors().joinIntoString (", ");
 }
 
 TEST_F (HelperTransportE2e, NothingIsLeftRunningAfterTheViewCloses)
@@ -446,7 +454,10 @@ TEST_F (HelperTransportE2e, NothingIsLeftRunningAfterTheViewCloses)
     ASSERT_FALSE (processes.empty());
     processes.push_back (helper);
 
+    // Closing raises no X error that would reach the host.
+    XErrorRecorder xErrors;
     close();
+    EXPECT_TRUE (xErrors.errors().isEmpty()) << xErrors.errors().joinIntoString (", ");
     for (const auto pid : processes)
         EXPECT_TRUE (pumpUntil ([pid] { return ! isRunning (pid); }, 5000)) << pid;
 }
