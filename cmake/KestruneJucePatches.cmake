@@ -10,7 +10,10 @@ set(KESTRUNE_JUCE_PATCHES
     "juce_gui_basics|juce_gui_basics|juce-7.0.5-create-window-manager-atoms.patch"
     "juce_gui_extra|juce_gui_extra|juce-7.0.5-xembed-forget-destroyed-client.patch")
 
-set(_copy_root "${CMAKE_BINARY_DIR}/patched-juce")
+# Build trees that name the same folder share the copies, and with them the compiler cache's objects.
+set(KESTRUNE_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/patched-juce" CACHE PATH
+    "Where the patched copies of framework modules are made")
+set(_copy_root "${KESTRUNE_PATCHED_JUCE_DIR}")
 find_program(KESTRUNE_PATCH_PROGRAM patch REQUIRED)
 
 function(_kestrune_patch_module module target patches)
