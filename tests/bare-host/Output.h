@@ -8,11 +8,7 @@ namespace bare
 {
 // One whole line on standard output, flushed at once: the driver reads answers and events line by
 // line, and the plug-in may call back from threads of its own.
-#if defined(__GNUC__)
-__attribute__ ((format (printf, 1, 2)))
-#endif
-inline void
-printLine (const char* format, ...)
+[[gnu::format (printf, 1, 2)]] inline void printLine (const char* format, ...)
 {
     static std::mutex lock;
     const std::lock_guard<std::mutex> guard (lock);
