@@ -3,7 +3,7 @@
 // A VST3 host built on nothing but the SDK's interface headers and Xlib, for testing the plug-in's
 // window as GTK-based hosts drive it: Xlib's default error handling (any X error ends the process
 // with Xlib's message on standard error) and the plug-in served through Linux::IRunLoop from the
-// host's single poll loop.
+// host's single poll loop, which every window's frame hands out.
 //
 // It loads instance 0 and prints "ready", then reads one command a line on standard input and
 // answers each with one line starting with "ok" or "error". N is an instance's number, 0 when left
@@ -24,7 +24,8 @@
 // End of input is a quit. Lines the plug-in causes at any time:
 //   edit <N> begin <id>, edit <N> perform <id> <value>, edit <N> end <id>   the component handler
 //   resized <N> <w> <h>                                                    IPlugFrame::resizeView
-//   restart <N> <flags>, note: <text>
+//   restart <N> <flags>                                                    IComponentHandler::restartComponent
+//   note: <text>               a descriptor closed under its registration, registrations left at quit
 
 #include "HostContext.h"
 #include "Output.h"

@@ -109,8 +109,9 @@ def processes_marked(token):
 
 
 def windows_of(pid):
-    """The X windows a process has marked as its own (_NET_WM_PID)."""
-    result = subprocess.run(["xdotool", "search", "--pid", str(pid)], capture_output=True, text=True, timeout=30)
+    """The viewable X windows a process has marked as its own (_NET_WM_PID)."""
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True, text=True,
+                            timeout=30)
     return [int(w) for w in result.stdout.split()]
 
 
@@ -124,8 +125,11 @@ class Capture:
     def __init__(self, window):
         self.width = self.height = 0
         self.colours = collections.Counter()
-        result = subprocess.run(["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"],
-                                capture_output=True, timeout=30)
+        try:
+            result = subprocess.run(["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"],
+                                    capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            return
         if result.returncode != 0:
             return
         # Binary PPM: "P6", width, height and maximum, each after white space, then RGB bytes.
@@ -213,7 +217,7 @@ class BareHost:
         deadline = time.monotonic() + timeout
         while True:
             line = self._next_line(deadline, command)
-            if line is None or line.startswith(("ok", "error")):
+            if line.startswith(("ok", "error")):
                 return line
             self.events.append(line)
 
@@ -379,6 +383,9 @@ class Scenarios(unittest.TestCase):
         for word in ("X Error", "BadWindow", "BadAtom", "BadDrawable", "BadMatch"):
             self.assertNotIn(word, errors)
         self.assertEqual(status, 0, errors)
+        if command == "quit":
+            self.assertIn("ok quit", host.events, "the host did not finish unloading the plug-in")
+        self.assertEqual([e for e in host.events if e.startswith("note:")], [])
         left = left_after(lambda: processes_marked(host.token), 20)
         names = living_processes()
         self.assertFalse(left, "processes of the host are still running: " +
