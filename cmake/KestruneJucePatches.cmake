@@ -4,10 +4,10 @@
 # Every target that compiles a module (kestrune_juce, the plug-in's VST3 wrapper, the host tool and the
 # tests with their own framework copy) then compiles the patched copy.
 
-# module folder | module target whose sources point into it | patches
+# module folder | module target whose sources point into it | patches, applied in this order
 set(KESTRUNE_JUCE_PATCHES
-    "juce_audio_plugin_client|juce_audio_plugin_client_VST3|juce-7.0.5-vst3-private-data-size.patch"
-    "juce_gui_basics|juce_gui_basics|juce-7.0.5-create-window-manager-atoms.patch"
+    "juce_audio_plugin_client|juce_audio_plugin_client_VST3|juce-7.0.5-vst3-private-data-size.patch|juce-7.0.5-vst3-shared-run-loop.patch"
+    "juce_gui_basics|juce_gui_basics|juce-7.0.5-create-window-manager-atoms.patch|juce-7.0.5-window-tree-walk-without-x-errors.patch"
     "juce_gui_extra|juce_gui_extra|juce-7.0.5-xembed-forget-destroyed-client.patch")
 
 # Build trees that name the same folder share the copies, and with them the compiler cache's objects.
