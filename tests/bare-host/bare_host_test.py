@@ -465,24 +465,14 @@ class Scenarios(unittest.TestCase):
         self.assert_browser_gone(host)
         self.assert_clean_end(host)
 
-    def test_helper_killed_comes_back_by_itself(self):
-        host = self.start_host()
-        self.open_with_page(host)
-        self.kill_helper_and_wait_for_next(host)
-        self.assert_page_shown(host)
-        self.assert_drag_reaches_controller(host)
-        self.close(host)
-        self.assert_browser_gone(host)
-        self.assert_clean_end(host)
-
-    def test_helper_killed_twenty_times_comes_back_each_time(self):
+    def helper_killed_comes_back(self, rounds):
         host = self.start_host()
         self.open_with_page(host)
         killed_at = 0.0
-        for round_ in range(1, 21):
+        for round_ in range(1, rounds + 1):
             # The plug-in reloads a lost browser only when the previous loss is over 5 s old.
             wait_until(lambda: time.monotonic() - killed_at > 6, 10)
-            print(f"kill {round_} of 20", file=sys.stderr)
+            print(f"kill {round_} of {rounds}", file=sys.stderr)
             killed_at = time.monotonic()
             self.kill_helper_and_wait_for_next(host)
             self.assert_page_shown(host)
@@ -490,6 +480,12 @@ class Scenarios(unittest.TestCase):
         self.close(host)
         self.assert_browser_gone(host)
         self.assert_clean_end(host)
+
+    def test_helper_killed_comes_back_by_itself(self):
+        self.helper_killed_comes_back(1)
+
+    def test_helper_killed_twenty_times_comes_back_each_time(self):
+        self.helper_killed_comes_back(20)
 
     def test_quit_with_the_window_open(self):
         host = self.start_host()
