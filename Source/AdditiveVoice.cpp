@@ -117,17 +117,20 @@ void AdditiveVoice::setVoiceParameters (const Levels& frameA, const Levels& fram
     const bool levelsUnchanged = std::memcmp (frameA.data(), levelsA.data(), sizeof (Levels)) == 0 &&
                                  std::memcmp (frameB.data(), levelsB.data(), sizeof (Levels)) == 0;
 
-    for (size_t k = 0; k < levelsA.size() && ! levelsUnchanged; ++k)
+    if (! levelsUnchanged)
     {
-        if (! (frameA[k] == levelsA[k]))
+        for (size_t k = 0; k < levelsA.size(); ++k)
         {
-            levelsA[k] = frameA[k];
-            tableDirty = true;
-        }
-        if (! (frameB[k] == levelsB[k]))
-        {
-            levelsB[k] = frameB[k];
-            tableDirty = true;
+            if (! (frameA[k] == levelsA[k]))
+            {
+                levelsA[k] = frameA[k];
+                tableDirty = true;
+            }
+            if (! (frameB[k] == levelsB[k]))
+            {
+                levelsB[k] = frameB[k];
+                tableDirty = true;
+            }
         }
     }
 

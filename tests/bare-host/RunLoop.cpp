@@ -21,15 +21,25 @@ tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler,
     return kResultTrue;
 }
 
+namespace
+{
+// Takes the handler's registrations out; they are released on return, once the list is whole
+// again, since a release may call back into the loop.
+template <typename Registration, typename Handler>
+tresult removeRegistrationsOf (std::vector<Registration>& registrations, Handler* handler)
+{
+    std::vector<Registration> removed;
+    const auto kept = std::stable_partition (registrations.begin(), registrations.end(),
+                                             [handler] (const Registration& r) { return r.handler != handler; });
+    std::move (kept, registrations.end(), std::back_inserter (removed));
+    registrations.erase (kept, registrations.end());
+    return removed.empty() ? kInvalidArgument : kResultTrue;
+}
+} // namespace
+
 tresult PLUGIN_API RunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
 {
-    // Moved out first: a release may call back into the loop.
-    std::vector<FdRegistration> removed;
-    const auto kept = std::stable_partition (fds.begin(), fds.end(),
-                                             [handler] (const FdRegistration& r) { return r.handler != handler; });
-    std::move (kept, fds.end(), std::back_inserter (removed));
-    fds.erase (kept, fds.end());
-    return removed.empty() ? kInvalidArgument : kResultTrue;
+    return removeRegistrationsOf (fds, handler);
 }
 
 tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
@@ -43,12 +53,7 @@ tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler* handler, Linux:
 
 tresult PLUGIN_API RunLoop::unregisterTimer (Linux::ITimerHandler* handler)
 {
-    std::vector<TimerRegistration> removed;
-    const auto kept = std::stable_partition (timers.begin(), timers.end(),
-                                             [handler] (const TimerRegistration& r) { return r.handler != handler; });
-    std::move (kept, timers.end(), std::back_inserter (removed));
-    timers.erase (kept, timers.end());
-    return removed.empty() ? kInvalidArgument : kResultTrue;
+    return removeRegistrationsOf (timers, handler);
 }
 
 void RunLoop::watch (int fd, std::function<void()> onReadable)

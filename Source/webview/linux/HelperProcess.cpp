@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -246,8 +245,6 @@ void HelperProcess::timerCallback()
 
 void HelperProcess::readReports()
 {
-    readBuffer.resize (1 << 16);
-
     while (reading)
     {
         const auto count = ::read (reportFd, readBuffer.data(), readBuffer.size());
@@ -280,5 +277,4 @@ void HelperProcess::stopReading()
     reading = false;
     juce::LinuxEventLoop::unregisterFdCallback (reportFd);
 }
-
 } // namespace kestrune::web

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,7 +64,7 @@ private:
     std::vector<std::uint8_t> outbox;
     std::size_t outboxStart = 0;
     wire::FrameDecoder decoder;
-    std::vector<std::uint8_t> readBuffer;
+    std::array<std::uint8_t, 1 << 16> readBuffer {};
     FrameHandler onFrame;
     EndHandler onEnd;
 };

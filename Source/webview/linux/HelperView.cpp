@@ -97,7 +97,6 @@ void HelperView::dropEmbedding()
     XErrorTrap trap;
     if (embed->getParentComponent() != nullptr)
         removeChildComponent (embed.get());
-    embed->removeClient();
     embed.reset();
 }
 
