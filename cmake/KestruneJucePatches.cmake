@@ -6,7 +6,7 @@
 
 # module folder | module target whose sources point into it | patches, applied in this order
 set(KESTRUNE_JUCE_PATCHES
-    "juce_audio_plugin_client|juce_audio_plugin_client_VST3|juce-7.0.5-vst3-private-data-size.patch|juce-7.0.5-vst3-shared-run-loop.patch"
+    "juce_audio_plugin_client|juce_audio_plugin_client_VST3|juce-7.0.5-vst3-private-data-size.patch|juce-7.0.5-vst3-shared-run-loop.patch|juce-7.0.5-vst3-unregister-from-attached-run-loop.patch"
     "juce_gui_basics|juce_gui_basics|juce-7.0.5-create-window-manager-atoms.patch|juce-7.0.5-window-tree-walk-without-x-errors.patch"
     "juce_gui_extra|juce_gui_extra|juce-7.0.5-xembed-forget-destroyed-client.patch")
 

@@ -11,7 +11,6 @@ namespace kestrune::web
 namespace
 {
 constexpr const char* unloadedPageUrl = "about:blank";
-constexpr juce::uint32 minimumMillisecondsBetweenReloads = 5000;
 
 const char* platformName()
 {
@@ -177,11 +176,8 @@ void WebBrowserComponent::pageFinishedLoading (const juce::String&) {}
 
 void WebBrowserComponent::browserProcessLost()
 {
-    const auto now = juce::Time::getMillisecondCounter();
-    const bool lostRecently = lastBrowserLossTime != 0 && now - lastBrowserLossTime < minimumMillisecondsBetweenReloads;
-    lastBrowserLossTime = now;
-
-    if (! lostRecently && transport != nullptr)
+    // The transport knows a crash loop when it sees one and then starts nothing.
+    if (transport != nullptr)
         transport->reload();
 }
 

@@ -68,8 +68,8 @@ public:
     // Called after a page has finished loading.
     virtual void pageFinishedLoading (const juce::String& url);
 
-    // Called when the browser engine went away; the default reloads the page unless it went away
-    // again within a few seconds.
+    // Called when the browser engine went away; the default reloads the page (a backend that sees
+    // its browser crash again and again stops starting it).
     virtual void browserProcessLost();
 
     void resized() override;
@@ -93,7 +93,6 @@ private:
     std::unique_ptr<Transport> transport;
     juce::String lastUrl;
     bool pageUnloadedWhileHidden = false;
-    juce::uint32 lastBrowserLossTime = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WebBrowserComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebBrowserComponent)

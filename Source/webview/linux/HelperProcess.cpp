@@ -138,8 +138,7 @@ std::unique_ptr<HelperProcess> HelperProcess::start (const std::string& executab
     process->onFrame = std::move (onFrame);
     process->onEnd = std::move (onEnd);
     process->reading = true;
-    auto* raw = process.get();
-    juce::LinuxEventLoop::registerFdCallback (process->reportFd, [raw] (int) { raw->readReports(); });
+    process->startTimer (pollMilliseconds);
     return process;
 }
 
@@ -211,28 +210,22 @@ bool HelperProcess::flush()
         break;
     }
 
-    if (outboxStart == outbox.size())
+    if (outboxStart == outbox.size() || broken)
     {
         outbox.clear();
         outboxStart = 0;
-        stopTimer();
     }
-    else if (! broken && outbox.size() - outboxStart > maxPendingBytes)
+    else if (outbox.size() - outboxStart > maxPendingBytes)
     {
         // The child stopped reading: end it; its end is reported when its report pipe closes.
         broken = true;
-        kill (pid, SIGKILL);
-    }
-    else if (! broken)
-    {
-        startTimer (5);
-    }
-
-    if (broken)
-    {
         outbox.clear();
         outboxStart = 0;
-        stopTimer();
+        kill (pid, SIGKILL);
+    }
+    else if (! isTimerRunning())
+    {
+        startTimer (pollMilliseconds); // the rest goes out on the next ticks
     }
 
     return ! broken;
@@ -240,7 +233,13 @@ bool HelperProcess::flush()
 
 void HelperProcess::timerCallback()
 {
-    flush();
+    readReports();
+
+    if (! outbox.empty())
+        flush();
+
+    if (! reading && outbox.empty())
+        stopTimer();
 }
 
 void HelperProcess::readReports()
@@ -275,6 +274,5 @@ void HelperProcess::stopReading()
         return;
 
     reading = false;
-    juce::LinuxEventLoop::unregisterFdCallback (reportFd);
 }
 } // namespace kestrune::web

@@ -66,6 +66,7 @@ HelperTransport::HelperTransport (HelperTransportSettings settingsToUse)
         sendSize();
     };
     view->onSizeChanged = [this] { sendSize(); };
+    view->onShownAgain = [this] { retryWhenShownAgain(); };
 
     launch();
 }
@@ -75,6 +76,7 @@ HelperTransport::~HelperTransport()
     inbox->owner = nullptr;
     view->onPageSeenChanged = nullptr;
     view->onSizeChanged = nullptr;
+    view->onShownAgain = nullptr;
     // Un-embedded while the helper, and so its window, still exists; only then is it ended.
     view->releaseEmbedding();
     process.reset();
@@ -121,7 +123,7 @@ void HelperTransport::launch()
         { deliver ([frame = std::move (frame)] (HelperTransport& transport) { transport.handleFrame (frame); }); },
         [deliver] { deliver ([] (HelperTransport& transport) { transport.handleHelperEnd(); }); });
 
-    launchTime = juce::Time::getMillisecondCounter();
+    startTime = juce::Time::getMillisecondCounter();
 
     if (process == nullptr)
     {
@@ -186,6 +188,7 @@ void HelperTransport::reload()
     if (process != nullptr)
     {
         send (makeCommand ("reload"));
+        startTime = juce::Time::getMillisecondCounter();
         return;
     }
 
@@ -290,14 +293,12 @@ void HelperTransport::handleFrame (const wire::Frame& frame)
     }
     else if (name == "loadFinished")
     {
-        quickDeaths = 0;
         if (client != nullptr)
             client->transportFinishedLoading (body["url"].toString());
     }
     else if (name == "webProcessTerminated")
     {
-        if (client != nullptr)
-            client->transportLostBrowser();
+        handleWebProcessEnd();
     }
 }
 
@@ -322,16 +323,51 @@ void HelperTransport::handleHelperEnd()
     // letting go of it is trapped in case that notice has not been read yet.
     view->releaseEmbedding();
     failPendingEvaluations ("The browser stopped.");
-
-    if (juce::Time::getMillisecondCounter() - launchTime < static_cast<juce::uint32> (quickDeathMilliseconds))
-        ++quickDeaths;
-    else
-        quickDeaths = 0;
-
+    mayRestartAfterLoss();
     view->setBrowserLost (true);
+
+    // The client asks for a reload, which starts a new helper unless this is a crash loop.
+    if (client != nullptr)
+        client->transportLostBrowser();
+}
+
+// The helper lives on with a dead page; the client's reload starts a new web process in it. A web
+// process that keeps dying takes the helper with it, so the view says so.
+void HelperTransport::handleWebProcessEnd()
+{
+    if (! mayRestartAfterLoss())
+    {
+        endHelper();
+        view->setBrowserLost (true);
+    }
 
     if (client != nullptr)
         client->transportLostBrowser();
+}
+
+bool HelperTransport::mayRestartAfterLoss()
+{
+    const auto sinceStart = juce::Time::getMillisecondCounter() - startTime;
+    quickDeaths = sinceStart < static_cast<juce::uint32> (quickDeathMilliseconds) ? quickDeaths + 1 : 0;
+    return quickDeaths < maxQuickDeaths;
+}
+
+void HelperTransport::endHelper()
+{
+    // Let go of its window while it still exists, then end it.
+    view->releaseEmbedding();
+    process.reset();
+    failPendingEvaluations ("The browser stopped.");
+}
+
+// Given up, or never started: a user who hides and shows the window again asks for another try.
+void HelperTransport::retryWhenShownAgain()
+{
+    if (process != nullptr)
+        return;
+
+    quickDeaths = 0;
+    launch();
 }
 
 void HelperTransport::failPendingEvaluations (const juce::String& error)

@@ -57,7 +57,8 @@ public:
     // Where the browser keeps its data; empty when it keeps nothing on disk.
     juce::File getDataFolder() const;
 
-    // A helper that dies this soon after starting, this many times in a row, is not started again.
+    // A browser that is lost this soon after it started (a helper, or a page load in it), this many
+    // times in a row, is in a crash loop: it is not started again until the view is shown anew.
     static constexpr int quickDeathMilliseconds = 5000;
     static constexpr int maxQuickDeaths = 3;
 
@@ -71,6 +72,11 @@ private:
     void handleFrame (const wire::Frame& frame);
     void handleResourceRequest (const juce::var& body);
     void handleHelperEnd();
+    void handleWebProcessEnd();
+    // Counts a loss of the browser; false once it is a crash loop.
+    bool mayRestartAfterLoss();
+    void endHelper();
+    void retryWhenShownAgain();
     void failPendingEvaluations (const juce::String& error);
 
     HelperTransportSettings settings;
@@ -83,7 +89,7 @@ private:
     juce::int64 nextEvaluationId = 1;
     std::map<juce::int64, std::function<void (const EvaluationResult&)>> pendingEvaluations;
     juce::File dataFolderInUse;
-    juce::uint32 launchTime = 0;
+    juce::uint32 startTime = 0;
     int quickDeaths = 0;
 };
 } // namespace kestrune::web

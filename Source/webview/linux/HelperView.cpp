@@ -1,5 +1,6 @@
 #include "HelperView.h"
 
+#include "WindowViewable.h"
 #include "XErrorTrap.h"
 
 namespace kestrune::web
@@ -32,6 +33,34 @@ public:
 
 private:
     HelperView& view;
+};
+
+// Watches, while the browser is lost, for the view coming back on screen after it was hidden.
+class HelperView::ReturnWatcher final : private juce::Timer
+{
+public:
+    explicit ReturnWatcher (HelperView& viewToWatch)
+        : view (viewToWatch)
+    {
+        startTimer (intervalMilliseconds);
+    }
+
+private:
+    static constexpr int intervalMilliseconds = 250;
+
+    void timerCallback() override
+    {
+        auto* peer = view.getPeer();
+        const bool onScreen = view.isShowing() && peer != nullptr && isViewableOnScreen (*peer);
+
+        if (! onScreen)
+            hidden = true;
+        else if (std::exchange (hidden, false) && view.onShownAgain)
+            view.onShownAgain(); // may end this watcher
+    }
+
+    HelperView& view;
+    bool hidden = false;
 };
 
 // The framework's embedding, with the messages it sends the embedded window on focus changes
@@ -70,6 +99,7 @@ HelperView::HelperView()
 
 HelperView::~HelperView()
 {
+    returnWatcher.reset();
     watcher.reset();
     dropEmbedding();
 }
@@ -109,6 +139,10 @@ void HelperView::setPageWanted (bool shouldBeSeen)
 void HelperView::setBrowserLost (bool isLost)
 {
     lost = isLost;
+    if (! lost)
+        returnWatcher.reset();
+    else if (returnWatcher == nullptr)
+        returnWatcher = std::make_unique<ReturnWatcher> (*this);
     update();
     repaint();
 }

@@ -42,6 +42,10 @@ public:
     // Called when the view's size in physical pixels may have changed; the helper is told the size.
     std::function<void()> onSizeChanged;
 
+    // While the browser is lost: called when the view is seen again after it was hidden, so the
+    // owner can try a new browser. Hosts often hide a plug-in window instead of closing it.
+    std::function<void()> onShownAgain;
+
     // The size of the embedded window in X pixels (the component's size times its scale).
     juce::Rectangle<int> getPhysicalSize() const;
 
@@ -50,6 +54,7 @@ public:
 
 private:
     class ShowingWatcher;
+    class ReturnWatcher;
     class Embedding;
 
     void update();
@@ -57,6 +62,7 @@ private:
 
     std::unique_ptr<Embedding> embed;
     std::unique_ptr<ShowingWatcher> watcher;
+    std::unique_ptr<ReturnWatcher> returnWatcher;
     bool pageWanted = true;
     bool lost = false;
     bool pageSeen = false;

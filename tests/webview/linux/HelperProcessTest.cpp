@@ -4,6 +4,7 @@
 #include "MessagePump.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <gtest/gtest.h>
 
@@ -73,11 +74,42 @@ int threadsOfThisProcess()
 }
 } // namespace
 
-// A host may call exit() with the editor open: then no thread of ours may be left running beside
-// the host's own, touching what exit() is tearing down.
-TEST (HelperProcess, ReportsArriveOnTheMessageThreadAndNoThreadIsStarted)
+// Counts changes to the descriptors the framework's event loop watches: the ones a VST3 host is
+// handed through its run loop.
+struct WatchedDescriptorChanges final : juce::LinuxEventLoopInternal::Listener
 {
+    WatchedDescriptorChanges()
+    {
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+    }
+    ~WatchedDescriptorChanges() override
+    {
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+    }
+    void fdCallbacksChanged() override
+    {
+        ++count;
+    }
+    int count = 0;
+};
+
+// A host may call exit() with the editor open: then no thread of ours may be left running beside
+// the host's own, touching what exit() is tearing down. And some hosts crash when a descriptor is
+// added or removed while they call the plug-in: a helper starting, talking and dying must leave
+// the watched descriptors as they were.
+TEST (HelperProcess, ReportsArriveOnTheMessageThreadWithNoThreadOrDescriptorOfOurs)
+{
+    // The framework's timer thread runs in every editor (its display timer): count it in.
+    struct Idle final : juce::Timer
+    {
+        void timerCallback() override {}
+    } idle;
+    idle.startTimer (1000);
+    pumpFor (50);
+
     const auto threadsBefore = threadsOfThisProcess();
+    const auto watchedBefore = juce::LinuxEventLoopInternal::getRegisteredFds();
+    WatchedDescriptorChanges changes;
     bool allOnMessageThread = true;
     int frames = 0, ends = 0;
     const auto onMessageThread = [] { return juce::MessageManager::getInstance()->isThisTheMessageThread(); };
@@ -97,10 +129,15 @@ TEST (HelperProcess, ReportsArriveOnTheMessageThreadAndNoThreadIsStarted)
     ASSERT_NE (process, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return frames == 1; }));
     EXPECT_EQ (threadsOfThisProcess(), threadsBefore);
+    EXPECT_TRUE (process->send (R"({"echo":1})"));
+    ASSERT_TRUE (pumpUntil ([&] { return frames == 2; }));
 
     kill (process->getProcessId(), SIGKILL);
     ASSERT_TRUE (pumpUntil ([&] { return ends == 1; }));
+    process.reset();
     EXPECT_TRUE (allOnMessageThread);
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (juce::LinuxEventLoopInternal::getRegisteredFds(), watchedBefore);
 }
 
 TEST (HelperProcess, ChildGetsOnlyItsTwoPipesBesideTheStandardOnes)

@@ -44,6 +44,9 @@ public:
     void transportLostBrowser() override
     {
         ++lostCount;
+        // As the browser component does.
+        if (reloadOnLoss != nullptr)
+            reloadOnLoss->reload();
     }
 
     const PageEvent* find (const juce::String& eventId, size_t skip = 0) const
@@ -63,6 +66,7 @@ public:
     std::vector<PageEvent> events;
     juce::StringArray origins, requestedPaths, loadedUrls;
     int lostCount = 0;
+    Transport* reloadOnLoss = nullptr;
 };
 
 class HelperTransportE2e : public ::testing::Test
@@ -442,6 +446,47 @@ TEST_F (HelperTransportE2e, AKilledHelperIsReportedAndReloadStartsANewOne)
     EXPECT_TRUE (pumpUntil ([&] { return countScreenPixels (windowBounds, pageBackground) > 400 * 300 / 2; }));
     close();
     EXPECT_TRUE (xErrors.errors().isEmpty()) << xErrors.errors().joinIntoString (", ");
+}
+
+// Helpers lost one after another come back, however close together, until they die so soon after
+// starting, so many times in a row, that it is a crash loop. Then the view says so, and showing it
+// again after it was hidden (what a user does on "close and reopen" in a host that only hides its
+// plug-in windows) starts a new helper.
+TEST_F (HelperTransportE2e, LostHelpersComeBackUntilACrashLoopWhichShowingTheViewAgainEnds)
+{
+    open();
+    client.reloadOnLoss = transport.get();
+    ASSERT_TRUE (waitForReadyPages (1));
+    auto& view = dynamic_cast<HelperView&> (*transport->getView());
+
+    auto helper = transport->getHelperProcessId();
+    kill (helper, SIGKILL);
+    ASSERT_TRUE (pumpUntil ([&] { return client.lostCount == 1 && transport->getHelperProcessId() > 0; }));
+    ASSERT_TRUE (waitForReadyPages (2)) << "a helper lost seconds after the previous one must come back";
+
+    // Killed as soon as each successor appears: a crash loop, given up after a few rounds.
+    int rapidKills = 0;
+    while ((helper = transport->getHelperProcessId()) > 0 && rapidKills <= HelperTransport::maxQuickDeaths)
+    {
+        const auto lost = client.lostCount;
+        kill (helper, SIGKILL);
+        ++rapidKills;
+        ASSERT_TRUE (pumpUntil ([&] { return client.lostCount == lost + 1; }));
+    }
+    EXPECT_LE (rapidKills, HelperTransport::maxQuickDeaths);
+    pumpFor (1000);
+    EXPECT_EQ (transport->getHelperProcessId(), -1);
+    EXPECT_TRUE (view.isBrowserLost());
+
+    window->getHost().setVisible (false);
+    pumpFor (600);
+    EXPECT_EQ (transport->getHelperProcessId(), -1) << "a hidden view starts nothing";
+    const auto readyBefore = client.count ("pageReady");
+    window->getHost().setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return transport->getHelperProcessId() > 0; }, 5000));
+    ASSERT_TRUE (waitForReadyPages (readyBefore + 1));
+    EXPECT_FALSE (view.isBrowserLost());
+    EXPECT_TRUE (pumpUntil ([&] { return countScreenPixels (windowBounds, pageBackground) > 400 * 300 / 2; }));
 }
 
 TEST_F (HelperTransportE2e, NothingIsLeftRunningAfterTheViewCloses)
