@@ -14,6 +14,7 @@
 #include "ProcessorPlayer.h"
 #include "WebBrowserComponent.h"
 #include "X11Support.h"
+#include "linux/HelperTransport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,6 +277,12 @@ int main (int argc, char** argv)
     if (! load)
     {
         std::cerr << "usage: kestrune_editor_latency_bench [changes] [idle | held | moving]\n";
+        return 2;
+    }
+    if (! kestrune::web::findHelperExecutable().existsAsFile())
+    {
+        std::cerr << "no " << kestrune::web::findHelperExecutable().getFullPathName()
+                  << ": build kestrune_editor_latency_bench_webview_helper, as bench/editor-latency does\n";
         return 2;
     }
     kestrune::host::prepareXlibForThreads();
