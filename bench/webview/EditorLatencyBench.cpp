@@ -161,14 +161,14 @@ double pageClockStep (kestrune::web::WebBrowserComponent& browser)
 }
 
 // How far the page's clock trails CLOCK_REALTIME. Its readings are cut down to its step, and so is
-// its origin: a reading trails the moment it was taken by a constant part, the same for every reading
-// of the page (lagLow to lagHigh), plus a part up to one step.
+// its origin: a reading trails the moment it was taken by a constant amount, the same for every
+// reading of the page (lagLow to lagHigh), plus up to one step.
 struct PageClockLag
 {
     double lagLow = -INFINITY, lagHigh = INFINITY, shortestRoundTrip = INFINITY;
     int checks = 0;
 
-    // Whether every reading fits one such constant part between 0 and a step (rounding instead of
+    // Whether every reading fits one such constant amount between 0 and a step (rounding instead of
     // cutting would put it half a step below 0; a different clock would fit none).
     bool consistent (double step) const
     {
