@@ -1,5 +1,6 @@
 #include "BrowserProcesses.h"
 
+#include <ctime>
 #include <thread>
 #include <unistd.h>
 
@@ -26,6 +27,32 @@ void pumpFor (double seconds)
     while (juce::Time::getMillisecondCounterHiRes() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+bool dispatchUntil (const std::function<bool()>& done, double deadline)
+{
+    while (! done())
+    {
+        if (wallClockMilliseconds() >= deadline)
+            return false;
+        juce::dispatchNextMessageOnSystemQueue (false);
+    }
+    return true;
+}
+
+double wallClockMilliseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_REALTIME, &now);
+    return static_cast<double> (now.tv_sec) * 1000.0 + static_cast<double> (now.tv_nsec) / 1.0e6;
+}
+
+kestrune::web::WebBrowserComponent* findBrowserIn (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* browser = dynamic_cast<kestrune::web::WebBrowserComponent*> (child))
+            return browser;
+    return nullptr;
 }
 
 juce::String evaluate (kestrune::web::WebBrowserComponent& browser, const juce::String& script)

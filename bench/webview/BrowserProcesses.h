@@ -2,14 +2,28 @@
 
 #include "WebBrowserComponent.h"
 
+#include <functional>
 #include <vector>
 
-// What the browser benches share: the message loop run by hand, scripts evaluated in the page, and
-// the CPU time of the browser's processes read from /proc.
+// What the browser benches share: the message loop run by hand, scripts evaluated in the page, the
+// wall clock, and the CPU time of the browser's processes read from /proc.
 namespace kestrune::bench
 {
 // Runs the message loop for this long.
 void pumpFor (double seconds);
+
+// Runs the message loop until `done` says so or the wall clock passes `deadline` (milliseconds since
+// the epoch); true when done. Between messages it waits in the event loop's poll, as a host's run loop
+// does, so a descriptor that becomes readable is served at once (pumpFor naps up to 1 ms instead). The
+// deadline is seen only when something wakes the loop (the editor's display timer does, every 33 ms).
+bool dispatchUntil (const std::function<bool()>& done, double deadline);
+
+// CLOCK_REALTIME in milliseconds since the epoch, with fractions: the clock a page's
+// performance.timeOrigin + performance.now() follows.
+double wallClockMilliseconds();
+
+// The browser among the component's direct children (the plug-in editor's page), or nullptr.
+kestrune::web::WebBrowserComponent* findBrowserIn (juce::Component& parent);
 
 // The page's answer to a script (or the error), waiting up to 5 s for it.
 juce::String evaluate (kestrune::web::WebBrowserComponent& browser, const juce::String& script);

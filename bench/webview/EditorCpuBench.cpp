@@ -7,158 +7,47 @@
 
 #include "BrowserProcesses.h"
 #include "KestruneAudioProcessor.h"
-#include "ParamIDs.h"
+#include "ProcessorPlayer.h"
 #include "WebBrowserComponent.h"
 #include "X11Support.h"
 #include "helper/AccelerationChoice.h"
 #include "helper/GpuProbe.h"
 
-#include <atomic>
-#include <chrono>
 #include <iostream>
-#include <thread>
 #include <unistd.h>
 
 using namespace kestrune::bench;
-
-namespace
-{
-namespace ID = Kestrune::ParamIDs;
-
-// "idle": nothing plays (the blocks still run, as in a host). "held": one note held from the start,
-// the default sound. "moving": every drawbar up, the scan LFO at depth 0.7 and 5 Hz, spectral decay 0.6,
-// and a new note every 0.5 s (held 0.4 s), so the levels, their glow and the trace all keep changing.
-enum class Load
-{
-    idle,
-    held,
-    moving
-};
-
-void setParameter (KestruneAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-// Plays the processor in 128-sample blocks at 48 kHz, paced by the clock like an audio device.
-class AudioThread
-{
-public:
-    static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 128;
-
-    AudioThread (KestruneAudioProcessor& processorToPlay, Load loadToPlay)
-        : processor (processorToPlay)
-        , load (loadToPlay)
-    {
-        processor.prepareToPlay (sampleRate, blockSize);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~AudioThread()
-    {
-        stop = true;
-        thread.join();
-        processor.releaseResources();
-    }
-
-    pid_t threadId() const
-    {
-        return id.load();
-    }
-
-private:
-    void run()
-    {
-        id = static_cast<pid_t> (gettid());
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        const auto blockDuration = std::chrono::duration<double> (blockSize / sampleRate);
-        auto next = std::chrono::steady_clock::now();
-        const int notes[] = { 45, 52, 57, 60, 64, 69, 55, 48 };
-        const auto period = static_cast<long long> (0.5 * sampleRate), held = static_cast<long long> (0.4 * sampleRate);
-
-        for (long long sample = 0; ! stop; sample += blockSize)
-        {
-            midi.clear();
-            if (load == Load::held && sample == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.8f), 0);
-            if (load == Load::moving)
-                for (int offset = 0; offset < blockSize; ++offset)
-                {
-                    const auto at = sample + offset;
-                    const auto note = notes[(at / period) % 8];
-                    if (at % period == 0)
-                        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), offset);
-                    if (at % period == held)
-                        midi.addEvent (juce::MidiMessage::noteOff (1, note), offset);
-                }
-            processor.processBlock (buffer, midi);
-
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration);
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    KestruneAudioProcessor& processor;
-    Load load;
-    std::atomic<bool> stop { false };
-    std::atomic<pid_t> id { 0 };
-    std::thread thread;
-};
-
-kestrune::web::WebBrowserComponent* browserIn (juce::Component& editor)
-{
-    for (auto* child : editor.getChildren())
-        if (auto* browser = dynamic_cast<kestrune::web::WebBrowserComponent*> (child))
-            return browser;
-    return nullptr;
-}
-
-double epochMilliseconds()
-{
-    return std::chrono::duration<double, std::milli> (std::chrono::system_clock::now().time_since_epoch()).count();
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 20.0;
     const juce::String mode = argc > 2 ? argv[2] : "moving";
-    const auto load = mode == "idle" ? Load::idle : mode == "held" ? Load::held : Load::moving;
+    const auto load = loadNamed (mode).value_or (Load::moving);
     kestrune::host::prepareXlibForThreads();
     juce::ScopedJuceInitialiser_GUI juce;
     kestrune::host::ignoreHarmlessXErrors();
 
     KestruneAudioProcessor processor;
-    if (load == Load::moving)
-    {
-        for (const char* id : ID::partials)
-            setParameter (processor, id, 1.0f);
-        setParameter (processor, ID::scanLfoDepth, 0.7f);
-        setParameter (processor, ID::scanLfoRate, 5.0f);
-        setParameter (processor, ID::spectralDecay, 0.6f);
-    }
+    setUpSound (processor, load);
     // The scale a user would have stored; 1 is the design size, 860 × 930.
     processor.editorScale =
         static_cast<float> (juce::SystemStats::getEnvironmentVariable ("BENCH_SCALE", "1").getDoubleValue());
-    AudioThread audio (processor, load);
+    RealTimePlayer audio (processor, load);
 
-    const auto created = epochMilliseconds();
+    const auto created = wallClockMilliseconds();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    const auto constructed = epochMilliseconds();
+    const auto constructed = wallClockMilliseconds();
     editor->addToDesktop (0);
     editor->setVisible (true);
     kestrune::host::ignoreHarmlessXErrors();
 
-    auto* browser = browserIn (*editor);
+    auto* browser = findBrowserIn (*editor);
     if (browser == nullptr || ! waitForPage (*browser))
     {
         std::cerr << "the editor's page did not load\n";
         return 1;
     }
-    const auto loaded = epochMilliseconds();
+    const auto loaded = wallClockMilliseconds();
     pumpFor (0.5); // the paint entries are recorded once the page has painted
     const auto timing = juce::JSON::parse (
         evaluate (*browser, "JSON.stringify({ origin: performance.timeOrigin, paint: Object.fromEntries("
