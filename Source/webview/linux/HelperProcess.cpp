@@ -108,6 +108,17 @@ std::unique_ptr<HelperProcess> HelperProcess::start (const std::string& executab
     std::unique_ptr<HelperProcess> process (new HelperProcess());
     process->commandFd = commandPipe[1];
     process->reportFd = reportPipe[0];
+    process->onFrame = std::move (onFrame);
+    process->onEnd = std::move (onEnd);
+
+    auto* raw = process.get();
+    process->reading = process->reportWatch->watch (process->reportFd, [raw] { raw->readReports(); });
+    if (! process->reading)
+    {
+        closeFd (commandEnd);
+        closeFd (reportEnd);
+        return nullptr; // the destructor closes the parent's ends
+    }
 
     std::vector<std::string> argumentCopies;
     argumentCopies.push_back (executable);
@@ -135,10 +146,6 @@ std::unique_ptr<HelperProcess> HelperProcess::start (const std::string& executab
     for (const int fd : { process->commandFd, process->reportFd })
         fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) | O_NONBLOCK);
 
-    process->onFrame = std::move (onFrame);
-    process->onEnd = std::move (onEnd);
-    process->reading = true;
-    process->startTimer (pollMilliseconds);
     return process;
 }
 
@@ -210,22 +217,28 @@ bool HelperProcess::flush()
         break;
     }
 
-    if (outboxStart == outbox.size() || broken)
+    if (outboxStart == outbox.size())
     {
         outbox.clear();
         outboxStart = 0;
+        stopTimer();
     }
-    else if (outbox.size() - outboxStart > maxPendingBytes)
+    else if (! broken && outbox.size() - outboxStart > maxPendingBytes)
     {
         // The child stopped reading: end it; its end is reported when its report pipe closes.
         broken = true;
-        outbox.clear();
-        outboxStart = 0;
         kill (pid, SIGKILL);
     }
-    else if (! isTimerRunning())
+    else if (! broken)
     {
-        startTimer (pollMilliseconds); // the rest goes out on the next ticks
+        startTimer (5);
+    }
+
+    if (broken)
+    {
+        outbox.clear();
+        outboxStart = 0;
+        stopTimer();
     }
 
     return ! broken;
@@ -233,13 +246,7 @@ bool HelperProcess::flush()
 
 void HelperProcess::timerCallback()
 {
-    readReports();
-
-    if (! outbox.empty())
-        flush();
-
-    if (! reading && outbox.empty())
-        stopTimer();
+    flush();
 }
 
 void HelperProcess::readReports()
@@ -274,5 +281,6 @@ void HelperProcess::stopReading()
         return;
 
     reading = false;
+    reportWatch->unwatch (reportFd);
 }
 } // namespace kestrune::web

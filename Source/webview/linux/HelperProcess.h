@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../wire/Frame.h"
+#include "ReportPipeWatch.h"
 
 #include <juce_events/juce_events.h>
 
@@ -15,16 +16,14 @@ namespace kestrune::web
 {
 // One running browser helper: a child started with fork and exec, its command pipe on descriptor 3
 // and its report pipe on descriptor 4, every other descriptor closed at exec. Reading and writing
-// both happen on the message thread and never block it. The report pipe is polled from a framework
-// timer rather than watched by the event loop: a VST3 host serves the event loop's descriptors
-// through its run loop, and some hosts cannot take a descriptor coming or going while they call
-// the plug-in, so starting and ending helpers must never change that set. No thread of ours runs
-// beside the host's, not even while the host process exits. Destroying the object ends and reaps
-// the child.
+// both happen on the message thread and never block it: the report pipe is watched through the
+// process's ReportPipeWatch, so no thread of ours runs beside the host's, not even while the host
+// process exits, and no descriptor is registered with the host for it. Destroying the object ends
+// and reaps the child.
 class HelperProcess : private juce::Timer
 {
 public:
-    // Both are called on the message thread, from the polling timer; onEnd exactly once, after the
+    // Both are called on the message thread, from the report pipe's watch; onEnd exactly once, after the
     // last frame, when the child has closed its end or sent something unreadable. Neither may
     // destroy the HelperProcess: hand the work on (MessageManager::callAsync) instead.
     using FrameHandler = std::function<void (wire::Frame&&)>;
@@ -51,10 +50,6 @@ public:
     // A child that stopped reading is treated as hung once this much is waiting for it.
     static constexpr std::size_t maxPendingBytes = 64u << 20;
 
-    // How often the report pipe is read, and the commands still waiting are written: half a display
-    // frame, so that a control moved on the page reaches the plug-in within one.
-    static constexpr int pollMilliseconds = 8;
-
 private:
     HelperProcess() = default;
 
@@ -69,6 +64,7 @@ private:
     bool broken = false, reading = false;
     std::vector<std::uint8_t> outbox;
     std::size_t outboxStart = 0;
+    juce::SharedResourcePointer<ReportPipeWatch> reportWatch;
     wire::FrameDecoder decoder;
     std::array<std::uint8_t, 1 << 16> readBuffer {};
     FrameHandler onFrame;

@@ -2,6 +2,7 @@
 
 #include "../Transport.h"
 #include "../wire/Frame.h"
+#include "ReportPipeWatch.h"
 
 #include <map>
 #include <memory>
@@ -82,6 +83,8 @@ private:
     HelperTransportSettings settings;
     Client* client = nullptr;
     std::unique_ptr<HelperView> view;
+    // Kept for the transport's life: helpers coming and going never add or remove a descriptor.
+    juce::SharedResourcePointer<ReportPipeWatch> reportWatch;
     std::unique_ptr<HelperProcess> process;
     std::shared_ptr<Inbox> inbox;
     juce::String userScript, currentUrl;

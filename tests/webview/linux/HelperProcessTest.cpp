@@ -99,12 +99,14 @@ struct WatchedDescriptorChanges final : juce::LinuxEventLoopInternal::Listener
 // the watched descriptors as they were.
 TEST (HelperProcess, ReportsArriveOnTheMessageThreadWithNoThreadOrDescriptorOfOurs)
 {
-    // The framework's timer thread runs in every editor (its display timer): count it in.
+    // The framework's timer thread runs in every editor (its display timer): count it in. And the
+    // browser holds the report pipes' watch for its whole life.
     struct Idle final : juce::Timer
     {
         void timerCallback() override {}
     } idle;
     idle.startTimer (1000);
+    juce::SharedResourcePointer<ReportPipeWatch> heldLikeTheBrowser;
     pumpFor (50);
 
     const auto threadsBefore = threadsOfThisProcess();
