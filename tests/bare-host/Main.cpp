@@ -1,9 +1,12 @@
-// kestrune_bare_host BUNDLE_OR_SO
+// kestrune_bare_host [--lax-run-loop] BUNDLE_OR_SO
 //
 // A VST3 host built on nothing but the SDK's interface headers and Xlib, for testing the plug-in's
 // window as GTK-based hosts drive it: Xlib's default error handling (any X error ends the process
 // with Xlib's message on standard error) and the plug-in served through Linux::IRunLoop from the
 // host's single poll loop, which every window's frame hands out.
+//
+// --lax-run-loop   serve the plug-in as hosts with a lax run loop do, noting what would break it
+//                  there (RunLoopMode.h); without it, the host is a conforming one.
 //
 // It loads instance 0 and prints "ready", then reads one command a line on standard input and
 // answers each with one line starting with "ok" or "error". N is an instance's number, 0 when left
@@ -18,14 +21,18 @@
 //   geometry [N]         the window's position on the root and its size  ok geometry <x> <y> <w> <h>
 //   param <index> [N]    one parameter                     ok param <index> <id> <normalised> <title>
 //   params [N]           "param <index> <id> <normalised> <title>" lines, then ok params <count>
+//   registrations        what the plug-in holds in the run loop          ok registrations <fds> <timers>
 //   sync                 a round trip to the X server                    ok sync
-//   quit                 everything closed and unloaded in a host's order, then ok quit and status 0
-//   exit                 ok exit, then std::exit(0) with everything still open and loaded
+//   quit                 everything closed and unloaded in a host's order, then ok quit
+//   exit                 ok exit, then std::exit with everything still open and loaded
 // End of input is a quit. Lines the plug-in causes at any time:
 //   edit <N> begin <id>, edit <N> perform <id> <value>, edit <N> end <id>   the component handler
 //   resized <N> <w> <h>                                                    IPlugFrame::resizeView
 //   restart <N> <flags>                                                    IComponentHandler::restartComponent
-//   note: <text>               a descriptor closed under its registration, registrations left at quit
+//   note: <text>         what a host could not survive: a descriptor closed under its registration,
+//                        registrations left once every view is removed or when the module is unloaded,
+//                        and in lax mode a registration changed from inside onFDIsSet or onTimer
+// The status after quit or exit is 0, or 3 once any note was printed.
 
 #include "HostContext.h"
 #include "Output.h"
@@ -36,6 +43,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +56,8 @@ using namespace Steinberg;
 
 namespace
 {
+constexpr int failedRunStatus = 3;
+
 struct Instance
 {
     std::unique_ptr<bare::PluginInstance> plugin;
@@ -100,7 +110,8 @@ public:
     void closeEverything()
     {
         for (auto& instance : instances)
-            instance.window.reset();
+            if (instance.window)
+                closeWindow (instance);
         XSync (display, False);
         instances.clear();
     }
@@ -147,6 +158,11 @@ private:
             else if (auto* instance = instanceNamed (command, arguments, 1))
                 printParameter (*instance, index);
         }
+        else if (command == "registrations")
+        {
+            const auto held = loop.registrations();
+            bare::printLine ("ok registrations %zu %zu", held.descriptors, held.timers);
+        }
         else if (command == "sync")
         {
             XSync (display, False);
@@ -159,7 +175,7 @@ private:
         else if (command == "exit")
         {
             bare::printLine ("ok exit");
-            std::exit (0);
+            std::exit (bare::runFailed() ? failedRunStatus : 0);
         }
         else
         {
@@ -201,7 +217,7 @@ private:
         else if (command == "close")
         {
             const auto start = std::chrono::steady_clock::now();
-            instance.window.reset();
+            closeWindow (instance);
             const auto took = std::chrono::steady_clock::now() - start;
             bare::printLine (
                 "ok close %lld",
@@ -229,6 +245,22 @@ private:
             else
                 bare::printLine ("error geometry: the window has no attributes");
         }
+    }
+
+    // With the last view gone the plug-in has nothing left to be served for, and what it left may be
+    // gone with the view.
+    void closeWindow (Instance& instance)
+    {
+        instance.window.reset();
+        const auto anyOpen =
+            std::any_of (instances.begin(), instances.end(), [] (const Instance& i) { return i.window != nullptr; });
+        if (anyOpen)
+            return;
+        const auto left = loop.abandonRegistrations();
+        if (left.descriptors > 0 || left.timers > 0)
+            bare::printNote ("every view is removed, and the plug-in still holds %zu descriptor and %zu timer "
+                             "registrations; the host stops serving them",
+                             left.descriptors, left.timers);
     }
 
     void resize (Instance& instance, int w, int h)
@@ -306,11 +338,14 @@ private:
 int main (int argc, char** argv)
 {
     XInitThreads();
-    if (argc != 2)
+    const std::string laxOption = "--lax-run-loop";
+    const bool lax = argc == 3 && argv[1] == laxOption;
+    if (argc != 2 && ! lax)
     {
-        std::fprintf (stderr, "usage: %s BUNDLE_OR_LIBRARY\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [%s] BUNDLE_OR_LIBRARY\n", argv[0], laxOption.c_str());
         return 2;
     }
+    const char* bundle = argv[argc - 1];
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
     {
@@ -319,14 +354,14 @@ int main (int argc, char** argv)
     }
 
     std::string error;
-    auto module = bare::PluginModule::load (argv[1], error);
+    auto module = bare::PluginModule::load (bundle, error);
     if (! module)
     {
-        std::fprintf (stderr, "bare host: %s: %s\n", argv[1], error.c_str());
+        std::fprintf (stderr, "bare host: %s: %s\n", bundle, error.c_str());
         return 1;
     }
     const auto hostContext = owned (new bare::HostApplication);
-    const auto loop = owned (new bare::RunLoop);
+    const auto loop = owned (new bare::RunLoop (lax ? bare::RunLoopMode::lax : bare::RunLoopMode::strict));
     {
         Host host (display, *module, *loop, hostContext);
         if (! host.load (error))
@@ -350,10 +385,15 @@ int main (int argc, char** argv)
             loop->iterate (bare::RunLoop::Clock::now() + std::chrono::seconds (1));
         host.closeEverything();
     }
-    if (const auto left = loop->releaseRegistrations())
-        bare::printLine ("note: the plug-in left %zu run loop registrations", left);
+    // A lax host releases what is left after the module is unloaded, which calls into unloaded code;
+    // this host only reports it.
+    const auto left = loop->abandonRegistrations();
+    if (left.descriptors > 0 || left.timers > 0)
+        bare::printNote ("the plug-in still holds %zu descriptor and %zu timer registrations when its module is "
+                         "unloaded",
+                         left.descriptors, left.timers);
     module.reset();
     XCloseDisplay (display);
     bare::printLine ("ok quit");
-    return 0;
+    return bare::runFailed() ? failedRunStatus : 0;
 }

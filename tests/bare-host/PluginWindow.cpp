@@ -69,6 +69,7 @@ std::unique_ptr<PluginWindow> PluginWindow::open (Display* display, Vst::IEditCo
     std::unique_ptr<PluginWindow> w (new PluginWindow);
     w->display = display;
     w->instance = instance;
+    w->mode = loop.mode();
     w->view = owned (controller.createView (Vst::ViewType::kEditor));
     if (! w->view)
     {
@@ -125,8 +126,16 @@ void PluginWindow::close()
 {
     if (view)
     {
-        view->removed();
-        view->setFrame (nullptr);
+        if (mode == RunLoopMode::lax)
+        {
+            view->setFrame (nullptr);
+            view->removed();
+        }
+        else
+        {
+            view->removed();
+            view->setFrame (nullptr);
+        }
         view = nullptr;
     }
     if (frame)

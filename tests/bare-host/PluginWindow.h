@@ -28,7 +28,8 @@ public:
     PluginWindow (const PluginWindow&) = delete;
     PluginWindow& operator= (const PluginWindow&) = delete;
 
-    // removed(), the frame taken away, the view released, the window destroyed, the server synced.
+    // removed() and the frame taken away (in the other order in a lax run loop's host), the view
+    // released, the window destroyed, the server synced.
     void close();
 
     void hide();
@@ -59,6 +60,7 @@ private:
     Display* display = nullptr;
     Window window = 0;
     int instance = 0;
+    RunLoopMode mode = RunLoopMode::strict;
     Steinberg::IPtr<Steinberg::IPlugView> view;
     Steinberg::IPtr<PlugFrame> frame;
     Steinberg::ViewRect sizeAtOpening;

@@ -8,44 +8,113 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 using namespace Steinberg;
 
 namespace bare
 {
-tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
-{
-    if (handler == nullptr || fd < 0)
-        return kInvalidArgument;
-    fds.push_back ({ nextSerial++, IPtr<Linux::IEventHandler> (handler), fd, false });
-    return kResultTrue;
-}
-
 namespace
 {
-// Takes the handler's registrations out; they are released on return, once the list is whole
-// again, since a release may call back into the loop.
+// Takes out every registration of the handler, or only its first one; they are released when the
+// returned list goes, once the loop's list is whole again, since a release may call back into the loop.
 template <typename Registration, typename Handler>
-tresult removeRegistrationsOf (std::vector<Registration>& registrations, Handler* handler)
+std::vector<Registration> takeRegistrationsOf (std::vector<Registration>& registrations, Handler* handler,
+                                               bool onlyFirst)
 {
     std::vector<Registration> removed;
+    if (onlyFirst)
+    {
+        const auto found = std::find_if (registrations.begin(), registrations.end(),
+                                         [handler] (const Registration& r) { return r.handler == handler; });
+        if (found != registrations.end())
+        {
+            removed.push_back (*found);
+            registrations.erase (found);
+        }
+        return removed;
+    }
     const auto kept = std::stable_partition (registrations.begin(), registrations.end(),
                                              [handler] (const Registration& r) { return r.handler != handler; });
     std::move (kept, registrations.end(), std::back_inserter (removed));
     registrations.erase (kept, registrations.end());
-    return removed.empty() ? kInvalidArgument : kResultTrue;
+    return removed;
 }
 } // namespace
 
+// Marks the plug-in's callback as running for as long as it lives.
+class RunLoop::Calling
+{
+public:
+    Calling (RunLoop& runLoop, RunningCallback callback)
+        : loop (runLoop)
+        , outer (std::exchange (runLoop.running, callback))
+    {
+    }
+
+    ~Calling()
+    {
+        loop.running = outer;
+    }
+
+    Calling (const Calling&) = delete;
+    Calling& operator= (const Calling&) = delete;
+
+private:
+    RunLoop& loop;
+    const RunningCallback outer;
+};
+
+RunLoop::RunLoop (RunLoopMode mode)
+    : loopMode (mode)
+{
+}
+
+void RunLoop::noteIfInsideCallback (const char* change)
+{
+    if (loopMode != RunLoopMode::lax || running.name == nullptr)
+        return;
+    const auto where = running.fd >= 0
+                           ? std::string (running.name) + " (descriptor " + std::to_string (running.fd) + ")"
+                           : std::string (running.name);
+    printNote ("%s called from inside %s, while the host walks its registrations", change, where.c_str());
+}
+
+tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (handler == nullptr || fd < 0)
+        return kInvalidArgument;
+    noteIfInsideCallback (("registerEventHandler (descriptor " + std::to_string (fd) + ")").c_str());
+
+    if (loopMode == RunLoopMode::lax)
+    {
+        const auto found = std::find_if (fds.begin(), fds.end(), [fd] (const FdRegistration& r) { return r.fd == fd; });
+        if (found != fds.end())
+        {
+            // Released on return, once the table is whole again.
+            const auto replaced = found->handler;
+            *found = { nextSerial++, IPtr<Linux::IEventHandler> (handler), fd, false };
+            return kResultTrue;
+        }
+    }
+    fds.push_back ({ nextSerial++, IPtr<Linux::IEventHandler> (handler), fd, false });
+    return kResultTrue;
+}
+
 tresult PLUGIN_API RunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
 {
-    return removeRegistrationsOf (fds, handler);
+    noteIfInsideCallback ("unregisterEventHandler");
+    if (loopMode == RunLoopMode::lax)
+        return takeRegistrationsOf (fds, handler, true).empty() ? kResultFalse : kResultTrue;
+    return takeRegistrationsOf (fds, handler, false).empty() ? kInvalidArgument : kResultTrue;
 }
 
 tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
 {
     if (handler == nullptr)
         return kInvalidArgument;
+    noteIfInsideCallback (("registerTimer (" + std::to_string (milliseconds) + " ms)").c_str());
     const auto interval = std::chrono::milliseconds (std::max<Linux::TimerInterval> (milliseconds, 1));
     timers.push_back ({ nextSerial++, IPtr<Linux::ITimerHandler> (handler), interval, Clock::now() + interval });
     return kResultTrue;
@@ -53,7 +122,8 @@ tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler* handler, Linux:
 
 tresult PLUGIN_API RunLoop::unregisterTimer (Linux::ITimerHandler* handler)
 {
-    return removeRegistrationsOf (timers, handler);
+    noteIfInsideCallback ("unregisterTimer");
+    return takeRegistrationsOf (timers, handler, false).empty() ? kInvalidArgument : kResultTrue;
 }
 
 void RunLoop::watch (int fd, std::function<void()> onReadable)
@@ -102,7 +172,7 @@ void RunLoop::iterate (Clock::time_point deadline)
             for (auto& r : fds)
                 if (r.serial == serials[i])
                     r.closed = true;
-            printLine ("note: the plug-in's descriptor %d was closed while registered", p.fd);
+            printNote ("the plug-in's descriptor %d was closed while registered", p.fd);
         }
         else if ((p.revents & ready) != 0)
         {
@@ -127,6 +197,7 @@ void RunLoop::callHandler (std::uint64_t serial, int fd)
         return;
     // Held for the call: the handler may unregister itself from inside it.
     const auto handler = found->handler;
+    const Calling calling (*this, { "onFDIsSet", fd });
     handler->onFDIsSet (fd);
 }
 
@@ -138,15 +209,26 @@ void RunLoop::fireTimer (std::uint64_t serial, Clock::time_point now)
         return;
     found->due = now + found->interval;
     const auto handler = found->handler;
+    const Calling calling (*this, { "onTimer", -1 });
     handler->onTimer();
 }
 
-size_t RunLoop::releaseRegistrations()
+RunLoop::Counts RunLoop::registrations() const
 {
-    const auto leftFds = std::move (fds);
-    const auto leftTimers = std::move (timers);
+    return { fds.size() + abandoned.descriptors, timers.size() + abandoned.timers };
+}
+
+RunLoop::Counts RunLoop::abandonRegistrations()
+{
+    const Counts now { fds.size(), timers.size() };
+    for (auto& r : fds)
+        r.handler.take();
+    for (auto& r : timers)
+        r.handler.take();
     fds.clear();
     timers.clear();
-    return leftFds.size() + leftTimers.size();
+    abandoned.descriptors += now.descriptors;
+    abandoned.timers += now.timers;
+    return now;
 }
 } // namespace bare

@@ -3,12 +3,14 @@ default X error handling (any X error ends it) and serves the plug-in through it
 GTK-based hosts do.
 
 Run by ctest on a private X server (run-under-xvfb), one scenario per test:
-    bare_host_test.py HOST BUNDLE [--window-manager openbox] Scenarios.test_name
-With --window-manager openbox, openbox runs on that display before the host starts.
+    bare_host_test.py HOST BUNDLE [--window-manager openbox] [--run-loop lax] Scenarios.test_name
+With --window-manager openbox, openbox runs on that display before the host starts. With
+--run-loop lax the host serves the plug-in as hosts with a lax run loop do (--lax-run-loop).
 
 Every scenario shows the page, drags a drawbar with the real pointer and checks that the drag
 reached the controller, and ends with what any host needs: status 0, no X error on the host's
-standard error, and no helper or WebKit process left from the host.
+standard error, no note from the host (nothing it could not survive), no run loop registration
+left once every view is removed, and no helper or WebKit process left from the host.
 """
 import argparse
 import collections
@@ -27,15 +29,19 @@ parser = argparse.ArgumentParser()
 parser.add_argument("host")
 parser.add_argument("bundle")
 parser.add_argument("--window-manager", choices=("none", "openbox"), default="none")
+parser.add_argument("--run-loop", choices=("strict", "lax"), default="strict")
 ARGS, TEST_NAMES = parser.parse_known_args()
 
 DESIGN_WIDTH, DESIGN_HEIGHT = 860, 930
 PARCHMENT = (245, 230, 211)
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 DRAGGED_HARMONIC = 3  # its level is the parameter at index harmonic - 1
 MARK = "KESTRUNE_BARE_HOST_RUN"
 BROWSER_PROCESS_NAMES = ("kestrune-webvie", "WebKitWebProces", "WebKitNetworkPr")  # /proc cuts names at 15
 CLOSE_BOUND_MS = 3000  # a hang check, not a speed test
 FIRST_SIZES = {"1024x768": (627, 678), "800x600": (516, 558)}
+CRASH_LOOP_MOST_KILLS = 5  # the plug-in gives up after three quick deaths in a row; the first kill may not be quick
+NO_COMEBACK_SECONDS = 4  # a lost helper is replaced at once, well within this
 
 
 def drawbar_point(harmonic, level):
@@ -156,9 +162,14 @@ class Capture:
     def shows_page(self):
         return len(self.colours) > 500 and self.share(PARCHMENT) > 0.25
 
+    def shows_message(self):
+        """The plug-in's own words where the page would be: black text on white."""
+        return self.share(PARCHMENT) < 0.05 and self.share(WHITE) > 0.8 and self.share(BLACK, tolerance=100) > 0.0002
+
     def __str__(self):
         return (f"{self.width} x {self.height}, {len(self.colours)} colours, "
-                f"{self.share(PARCHMENT):.2f} of it parchment")
+                f"{self.share(PARCHMENT):.2f} of it parchment, {self.share(WHITE):.2f} white, "
+                f"{self.share(BLACK, tolerance=100):.4f} dark")
 
 
 class BareHost:
@@ -166,8 +177,10 @@ class BareHost:
 
     def __init__(self):
         self.token = str(uuid.uuid4())
-        self.process = subprocess.Popen([ARGS.host, ARGS.bundle], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, env={**os.environ, MARK: self.token})
+        mode = ["--lax-run-loop"] if ARGS.run_loop == "lax" else []
+        self.process = subprocess.Popen([ARGS.host, *mode, ARGS.bundle], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        env={**os.environ, MARK: self.token})
         self.lines = queue.Queue()
         self.events = []  # every line that is not an answer, in order
         self.error_text = []
@@ -252,6 +265,11 @@ class BareHost:
                 return len(self.events)
             self.events.append(line)
 
+    def notes(self):
+        """The host's notes so far: what it could not have survived as the host it plays."""
+        self.take_events()
+        return [e for e in self.events if e.startswith("note:")]
+
     def assert_running(self, waiting_for):
         if self.process.poll() is not None:
             raise self._ended(waiting_for)
@@ -293,6 +311,7 @@ class BareHost:
 
 
 class Scenarios(unittest.TestCase):
+    maxDiff = None  # every note the host printed
     def setUp(self):
         if ARGS.window_manager == "openbox":
             self.start_openbox()
@@ -372,6 +391,10 @@ class Scenarios(unittest.TestCase):
         (milliseconds,) = host.ok(f"close {instance}")
         self.assertLess(milliseconds, CLOSE_BOUND_MS, "closing the window took too long")
         del host.windows[instance]
+        if not host.windows:
+            self.assertEqual(host.ok("registrations"), [0, 0],
+                             "run loop registrations left once every view was removed; the host's notes: " +
+                             "; ".join(host.notes()))
 
     def assert_browser_gone(self, host):
         left = left_after(host.browser_processes, 20)
@@ -382,10 +405,10 @@ class Scenarios(unittest.TestCase):
         errors = host.stderr()
         for word in ("X Error", "BadWindow", "BadAtom", "BadDrawable", "BadMatch"):
             self.assertNotIn(word, errors)
+        self.assertEqual(host.notes(), [])
         self.assertEqual(status, 0, errors)
         if command == "quit":
             self.assertIn("ok quit", host.events, "the host did not finish unloading the plug-in")
-        self.assertEqual([e for e in host.events if e.startswith("note:")], [])
         left = left_after(lambda: processes_marked(host.token), 20)
         names = living_processes()
         self.assertFalse(left, "processes of the host are still running: " +
@@ -397,21 +420,27 @@ class Scenarios(unittest.TestCase):
         self.assert_drag_reaches_controller(host, instance)
         return size
 
-    def kill_helper_and_wait_for_next(self, host):
-        """SIGKILLs the instance's helper; the page comes back through a helper the plug-in starts."""
+    def kill_helper(self, host, wait):
+        """SIGKILLs the instance's helper; the helper the plug-in starts next within wait seconds, or None."""
         (helper,) = host.helpers()
         os.kill(helper, signal.SIGKILL)
-        successor = wait_until(lambda: [p for p in host.helpers() if p != helper], 30)
-        self.assertTrue(successor, f"no helper was started after {helper} was killed")
+        successor = wait_until(lambda: [p for p in host.helpers() if p != helper], wait, interval=0.02)
+        return successor[0] if successor else None
+
+    def kill_helper_and_wait_for_next(self, host):
+        """SIGKILLs the instance's helper; the page comes back through a helper the plug-in starts."""
+        successor = self.kill_helper(host, 30)
+        self.assertTrue(successor, "no helper was started after the helper was killed")
 
         # Drawn in the new helper's own window, not left over from the old one.
         def page():
             host.assert_running("the new helper's page")
-            return any(Capture(w).shows_page() for w in windows_of(successor[0]))
+            return any(Capture(w).shows_page() for w in windows_of(successor))
 
         shown = wait_until(page, 60, interval=0.2)
-        self.assertTrue(shown, f"the page of the new helper {successor[0]} is not drawn")
-        return successor[0]
+        self.assertTrue(shown, f"the page of the new helper {successor} is not drawn")
+        self.assertEqual(host.notes(), [], "the host noted something while the helper was replaced")
+        return successor
 
     # The scenarios.
 
@@ -470,7 +499,7 @@ class Scenarios(unittest.TestCase):
         self.open_with_page(host)
         killed_at = 0.0
         for round_ in range(1, rounds + 1):
-            # The plug-in reloads a lost browser only when the previous loss is over 5 s old.
+            # Each helper outlives its first 5 s, so that no death counts towards a crash loop.
             wait_until(lambda: time.monotonic() - killed_at > 6, 10)
             print(f"kill {round_} of {rounds}", file=sys.stderr)
             killed_at = time.monotonic()
@@ -486,6 +515,49 @@ class Scenarios(unittest.TestCase):
 
     def test_helper_killed_twenty_times_comes_back_each_time(self):
         self.helper_killed_comes_back(20)
+
+    def test_helper_killed_twice_three_seconds_apart(self):
+        host = self.start_host()
+        self.open_with_page(host)
+        first_kill = time.monotonic()
+        self.kill_helper_and_wait_for_next(host)
+        self.assert_page_shown(host)
+        self.assert_drag_reaches_controller(host)
+        # The second loss within 5 s of the first, which must not lock the browser out.
+        wait_until(lambda: time.monotonic() - first_kill >= 3, 3)
+        self.assertLess(time.monotonic() - first_kill, 5, "the first successor took too long for the second "
+                        "kill to come within 5 s of the first")
+        self.kill_helper_and_wait_for_next(host)
+        self.assert_page_shown(host)
+        self.assert_drag_reaches_controller(host)
+        self.close(host)
+        self.assert_browser_gone(host)
+        self.assert_clean_end(host)
+
+    def test_crash_loop_gives_up_until_the_window_is_shown_again(self):
+        host = self.start_host()
+        self.open_with_page(host)
+        for kills in range(1, CRASH_LOOP_MOST_KILLS + 1):
+            if not self.kill_helper(host, NO_COMEBACK_SECONDS):
+                break
+        else:
+            self.fail(f"a helper still came back after {kills} kills in a row, each as soon as it started")
+        print(f"no helper came back after kill {kills}", file=sys.stderr)
+
+        window = host.windows[0]
+        self.assertTrue(wait_until(lambda: Capture(window).shows_message(), 10),
+                        f"the window does not show the plug-in's message: {Capture(window)}")
+        self.assertEqual(host.helpers(), [])
+
+        host.ok("hide")
+        time.sleep(1)  # the plug-in looks every ~250 ms whether its window is viewable
+        host.ok("show")
+        self.assertTrue(wait_until(host.helpers, 30), "no helper was started when the window was shown again")
+        self.assert_page_shown(host)
+        self.assert_drag_reaches_controller(host)
+        self.close(host)
+        self.assert_browser_gone(host)
+        self.assert_clean_end(host)
 
     def test_quit_with_the_window_open(self):
         host = self.start_host()
