@@ -1,6 +1,8 @@
 #include "BrowserProcesses.h"
+#include "X11Support.h"
 
 #include <ctime>
+#include <iostream>
 #include <thread>
 #include <unistd.h>
 
@@ -82,6 +84,21 @@ bool waitForPage (kestrune::web::WebBrowserComponent& browser)
         pumpFor (0.05);
     }
     return false;
+}
+
+kestrune::web::WebBrowserComponent* showEditorAndWaitForPage (juce::Component& editor)
+{
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    kestrune::host::ignoreHarmlessXErrors();
+
+    auto* browser = findBrowserIn (editor);
+    if (browser == nullptr || ! waitForPage (*browser))
+    {
+        std::cerr << "the editor's page did not load\n";
+        return nullptr;
+    }
+    return browser;
 }
 
 std::vector<int> descendants (int root)

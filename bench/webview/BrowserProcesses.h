@@ -32,6 +32,10 @@ juce::String evaluate (kestrune::web::WebBrowserComponent& browser, const juce::
 // loaded with its bridge; false if it never did.
 bool waitForPage (kestrune::web::WebBrowserComponent& browser);
 
+// Puts a plug-in editor on the desktop and waits for its page: the page's browser, or nullptr after
+// saying why on standard error.
+kestrune::web::WebBrowserComponent* showEditorAndWaitForPage (juce::Component& editor);
+
 // Children of a process, their children, and so on (the process itself first).
 std::vector<int> descendants (int root);
 

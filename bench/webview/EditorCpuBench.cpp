@@ -37,16 +37,9 @@ int main (int argc, char** argv)
     const auto created = wallClockMilliseconds();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     const auto constructed = wallClockMilliseconds();
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    kestrune::host::ignoreHarmlessXErrors();
-
-    auto* browser = findBrowserIn (*editor);
-    if (browser == nullptr || ! waitForPage (*browser))
-    {
-        std::cerr << "the editor's page did not load\n";
+    auto* browser = showEditorAndWaitForPage (*editor);
+    if (browser == nullptr)
         return 1;
-    }
     const auto loaded = wallClockMilliseconds();
     pumpFor (0.5); // the paint entries are recorded once the page has painted
     const auto timing = juce::JSON::parse (

@@ -295,16 +295,9 @@ int main (int argc, char** argv)
     RealTimePlayer player (processor, *load);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    kestrune::host::ignoreHarmlessXErrors();
-
-    auto* browser = findBrowserIn (*editor);
-    if (browser == nullptr || ! waitForPage (*browser))
-    {
-        std::cerr << "the editor's page did not load\n";
+    auto* browser = showEditorAndWaitForPage (*editor);
+    if (browser == nullptr)
         return 1;
-    }
     if (! attachToPageSlider (*browser))
         return 1;
     pumpFor (1.0); // the page's first paint and the first display events

@@ -414,6 +414,12 @@ class Scenarios(unittest.TestCase):
         self.assertFalse(left, "processes of the host are still running: " +
                          ", ".join(f"{pid} {names.get(pid, ('?',))[0]}" for pid in left))
 
+    def close_and_end(self, host, instance=0):
+        """Closes the last open window, checks that its browser is gone, and quits cleanly."""
+        self.close(host, instance)
+        self.assert_browser_gone(host)
+        self.assert_clean_end(host)
+
     def open_with_page(self, host, instance=0):
         size = host.open(instance)
         self.assert_page_shown(host, instance, size=size)
@@ -464,9 +470,7 @@ class Scenarios(unittest.TestCase):
         self.close(host)
         self.assert_browser_gone(host)
         self.open_with_page(host)
-        self.close(host)
-        self.assert_browser_gone(host)
-        self.assert_clean_end(host)
+        self.close_and_end(host)
 
     def test_two_instances_close_in_either_order(self):
         host = self.start_host()
@@ -490,46 +494,32 @@ class Scenarios(unittest.TestCase):
         os.kill(helper, signal.SIGKILL)
         self.assertTrue(wait_until(lambda: helper not in living_processes(), 20))
         host.ok("sync")
-        self.close(host)
-        self.assert_browser_gone(host)
-        self.assert_clean_end(host)
+        self.close_and_end(host)
 
-    def helper_killed_comes_back(self, rounds):
+    def helper_killed_comes_back(self, rounds, seconds_apart):
         host = self.start_host()
         self.open_with_page(host)
         killed_at = 0.0
         for round_ in range(1, rounds + 1):
-            # Each helper outlives its first 5 s, so that no death counts towards a crash loop.
-            wait_until(lambda: time.monotonic() - killed_at > 6, 10)
+            # Later only if the page and the drag took longer to come back.
+            wait_until(lambda: time.monotonic() - killed_at >= seconds_apart, seconds_apart)
             print(f"kill {round_} of {rounds}", file=sys.stderr)
             killed_at = time.monotonic()
             self.kill_helper_and_wait_for_next(host)
             self.assert_page_shown(host)
             self.assert_drag_reaches_controller(host)
-        self.close(host)
-        self.assert_browser_gone(host)
-        self.assert_clean_end(host)
+        self.close_and_end(host)
 
     def test_helper_killed_comes_back_by_itself(self):
-        self.helper_killed_comes_back(1)
+        self.helper_killed_comes_back(1, 0)
 
     def test_helper_killed_twenty_times_comes_back_each_time(self):
-        self.helper_killed_comes_back(20)
+        # Over 5 s apart, so that no death counts towards a crash loop.
+        self.helper_killed_comes_back(20, 6)
 
     def test_helper_killed_twice_three_seconds_apart(self):
-        host = self.start_host()
-        self.open_with_page(host)
-        first_kill = time.monotonic()
-        self.kill_helper_and_wait_for_next(host)
-        # The second loss 3 s after the first (later only if the page took longer to come back): a
-        # browser lost again this soon must come back too.
-        wait_until(lambda: time.monotonic() - first_kill >= 3, 3)
-        self.kill_helper_and_wait_for_next(host)
-        self.assert_page_shown(host)
-        self.assert_drag_reaches_controller(host)
-        self.close(host)
-        self.assert_browser_gone(host)
-        self.assert_clean_end(host)
+        # A browser lost again this soon after the previous loss must come back too.
+        self.helper_killed_comes_back(2, 3)
 
     def test_crash_loop_gives_up_until_the_window_is_shown_again(self):
         host = self.start_host()
@@ -552,9 +542,7 @@ class Scenarios(unittest.TestCase):
         self.assertTrue(wait_until(host.helpers, 30), "no helper was started when the window was shown again")
         self.assert_page_shown(host)
         self.assert_drag_reaches_controller(host)
-        self.close(host)
-        self.assert_browser_gone(host)
-        self.assert_clean_end(host)
+        self.close_and_end(host)
 
     def test_quit_with_the_window_open(self):
         host = self.start_host()
@@ -587,9 +575,7 @@ class Scenarios(unittest.TestCase):
         screen = "x".join(os.environ.get("KESTRUNE_XVFB_SCREEN", "1024x768x24").split("x")[:2])
         host = self.start_host()
         self.assertEqual(self.open_with_page(host), FIRST_SIZES[screen])
-        self.close(host)
-        self.assert_browser_gone(host)
-        self.assert_clean_end(host)
+        self.close_and_end(host)
 
 
 if __name__ == "__main__":
