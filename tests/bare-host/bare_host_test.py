@@ -472,6 +472,18 @@ class Scenarios(unittest.TestCase):
         self.open_with_page(host)
         self.close_and_end(host)
 
+    def test_open_and_close_ten_times(self):
+        host = self.start_host()
+        for opening in range(1, 11):
+            print(f"opening {opening} of 10", file=sys.stderr)
+            size = host.open()
+            self.assert_page_shown(host, size=size)
+            if opening in (1, 10):
+                self.assert_drag_reaches_controller(host)
+            self.close(host)
+            self.assert_browser_gone(host)
+        self.assert_clean_end(host)
+
     def test_two_instances_close_in_either_order(self):
         host = self.start_host()
         self.assertEqual(host.ok("load"), [1])
