@@ -111,6 +111,10 @@ std::unique_ptr<HelperProcess> HelperProcess::start (const std::string& executab
     process->onFrame = std::move (onFrame);
     process->onEnd = std::move (onEnd);
 
+    // Non-blocking before the watch can ever call the reader.
+    for (const int fd : { process->commandFd, process->reportFd })
+        fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) | O_NONBLOCK);
+
     auto* raw = process.get();
     process->reading = process->reportWatch->watch (process->reportFd, [raw] { raw->readReports(); });
     if (! process->reading)
@@ -142,9 +146,6 @@ std::unique_ptr<HelperProcess> HelperProcess::start (const std::string& executab
 
     if (process->pid < 0)
         return nullptr; // the destructor closes the parent's ends
-
-    for (const int fd : { process->commandFd, process->reportFd })
-        fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) | O_NONBLOCK);
 
     return process;
 }
