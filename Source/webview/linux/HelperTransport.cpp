@@ -318,11 +318,9 @@ void HelperTransport::handleResourceRequest (const juce::var& body)
 
 void HelperTransport::handleHelperEnd()
 {
-    process.reset();
     // Its window went with it. The embedding forgets a window once the server says it is destroyed;
     // letting go of it is trapped in case that notice has not been read yet.
-    view->releaseEmbedding();
-    failPendingEvaluations ("The browser stopped.");
+    endHelper();
     mayRestartAfterLoss();
     view->setBrowserLost (true);
 
