@@ -478,12 +478,13 @@ TEST_F (HelperTransportE2e, LostHelpersComeBackUntilACrashLoopWhichShowingTheVie
     EXPECT_EQ (transport->getHelperProcessId(), -1);
     EXPECT_TRUE (view.isBrowserLost());
 
+    // Long enough for the view's four-times-a-second look to see it hidden on a busy machine.
     window->getHost().setVisible (false);
-    pumpFor (600);
+    pumpFor (1500);
     EXPECT_EQ (transport->getHelperProcessId(), -1) << "a hidden view starts nothing";
     const auto readyBefore = client.count ("pageReady");
     window->getHost().setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return transport->getHelperProcessId() > 0; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return transport->getHelperProcessId() > 0; }));
     ASSERT_TRUE (waitForReadyPages (readyBefore + 1));
     EXPECT_FALSE (view.isBrowserLost());
     EXPECT_TRUE (pumpUntil ([&] { return countScreenPixels (windowBounds, pageBackground) > 400 * 300 / 2; }));
