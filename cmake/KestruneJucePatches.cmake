@@ -8,7 +8,7 @@
 set(KESTRUNE_JUCE_PATCHES
     "juce_audio_plugin_client|juce_audio_plugin_client_VST3|juce-7.0.5-vst3-private-data-size.patch|juce-7.0.5-vst3-shared-run-loop.patch|juce-7.0.5-vst3-unregister-from-attached-run-loop.patch"
     "juce_gui_basics|juce_gui_basics|juce-7.0.5-create-window-manager-atoms.patch|juce-7.0.5-window-tree-walk-without-x-errors.patch"
-    "juce_gui_extra|juce_gui_extra|juce-7.0.5-xembed-forget-destroyed-client.patch")
+    "juce_gui_extra|juce_gui_extra|juce-7.0.5-xembed-forget-destroyed-client.patch|juce-7.0.5-xembed-follow-client-map-state.patch")
 
 # Build trees that name the same folder share the copies, and with them the compiler cache's objects.
 set(KESTRUNE_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/patched-juce" CACHE PATH

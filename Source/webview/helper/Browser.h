@@ -71,7 +71,9 @@ private:
     WebKitWebView* view = nullptr;
     GtkWidget* plug = nullptr;
     unsigned long plugWindow = 0;
-    bool visible = true;
+    // Shown only once the plug-in says so: a plug shown at once and hidden by the plug-in's first word
+    // would unmap and map again while the embedder is still taking it in.
+    bool visible = false;
     int width = 0, height = 0;
     std::string nativeOrigin, nativeUrl;
     std::string userScript;
