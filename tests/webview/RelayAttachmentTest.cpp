@@ -294,6 +294,66 @@ TEST (WebRelays, HostChangesReachThePage)
     EXPECT_DOUBLE_EQ (comboValues[0], 1.0);
 }
 
+TEST (WebRelays, ThePageEndsAtTheParametersValueWhicheverOrderChangesAreReportedIn)
+{
+    // A host's audio thread changes a parameter as the plug-in wrapper does: it stores the value,
+    // then reports it to the listeners. A change on the message thread can fall between the two, so
+    // reports can arrive in another order than the values were stored in.
+    enum class Order
+    {
+        otherThreadReportsLast,  // stored first, reported after the message thread's change
+        messageThreadReportsLast // stored first, reported after the other thread's change
+    };
+
+    struct Case
+    {
+        bool slider;
+        Order order;
+    };
+
+    for (const auto& c :
+         { Case { true, Order::otherThreadReportsLast }, Case { true, Order::messageThreadReportsLast },
+           Case { false, Order::otherThreadReportsLast }, Case { false, Order::messageThreadReportsLast } })
+    {
+        const bool slider = c.slider;
+        const auto& eventId = slider ? decayId : shapeId;
+        SCOPED_TRACE (juce::String (slider ? "slider" : "combo box") +
+                      (c.order == Order::otherThreadReportsLast ? ", other thread last" : ", message thread last"));
+        Editor editor;
+        auto& parameter = slider ? editor.decay() : editor.shape();
+        const auto first = parameter.convertTo0to1 (slider ? 1.0f : 0.0f);
+        const auto second = parameter.convertTo0to1 (slider ? 4.0f : 2.0f);
+
+        if (c.order == Order::otherThreadReportsLast)
+        {
+            std::thread ([&] { parameter.setValue (first); }).join();
+            parameter.setValueNotifyingHost (second);
+            std::thread ([&] { parameter.sendValueChangedMessageToListeners (first); }).join();
+        }
+        else
+        {
+            parameter.setValue (first);
+            std::thread ([&] { parameter.setValueNotifyingHost (second); }).join();
+            parameter.sendValueChangedMessageToListeners (first);
+        }
+
+        runMessageLoop (20);
+        const auto held = slider ? static_cast<double> (parameter.convertFrom0to1 (parameter.getValue()))
+                                 : static_cast<double> (parameter.getValue());
+        ASSERT_NEAR (held, slider ? 4.0 : 2.0 / 3.0, 1e-4);
+        const auto sent = editor.valuesSentTo (eventId);
+        ASSERT_FALSE (sent.empty());
+        EXPECT_NEAR (sent.back(), held, 1e-4);
+
+        // A page loaded now is given the same value.
+        editor.record.events.clear();
+        editor.fromPage (eventId, "requestInitialUpdate");
+        const auto answer = editor.valuesSentTo (eventId);
+        ASSERT_EQ (answer.size(), 1u);
+        EXPECT_NEAR (answer[0], held, 1e-4);
+    }
+}
+
 TEST (WebRelays, ComboBoxValuePicksAChoice)
 {
     Editor editor;
