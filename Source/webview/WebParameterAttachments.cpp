@@ -144,8 +144,9 @@ void WebComboBoxParameterAttachment::comboBoxChanged (WebComboBoxRelay&)
         attachment.setValueAsCompleteGesture (parameter.convertFrom0to1 (normalised));
     }
 
-    // A value between two choices is shown as the choice it picked.
-    if (! juce::approximatelyEqual (relay.getValue(), normalised))
-        relay.setValue (normalised);
+    // A value between two choices is shown as the choice it picked, and a host that answered with a
+    // choice of its own before the change returned is shown that one.
+    if (const auto held = parameter.getValue(); ! juce::approximatelyEqual (relay.getValue(), held))
+        relay.setValue (held);
 }
 } // namespace kestrune::web

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 using namespace kestrune::web;
 using namespace kestrune::web::test;
@@ -351,6 +352,54 @@ TEST (WebRelays, ThePageEndsAtTheParametersValueWhicheverOrderChangesAreReported
         const auto answer = editor.valuesSentTo (eventId);
         ASSERT_EQ (answer.size(), 1u);
         EXPECT_NEAR (answer[0], held, 1e-4);
+    }
+}
+
+TEST (WebRelays, AHostAnsweringThePageWithAValueOfItsOwnIsShownThatValue)
+{
+    // A host may answer an edit with a value of its own before the edit returns: it clamps or
+    // quantises it, or hands back an edit it had queued.
+    struct HostAnswer : juce::AudioProcessorParameter::Listener
+    {
+        HostAnswer (juce::RangedAudioParameter& p, float answerToGive)
+            : parameter (p)
+            , answer (answerToGive)
+        {
+            parameter.addListener (this);
+        }
+        ~HostAnswer() override
+        {
+            parameter.removeListener (this);
+        }
+        void parameterValueChanged (int, float) override
+        {
+            if (std::exchange (armed, false))
+                parameter.setValueNotifyingHost (answer);
+        }
+        void parameterGestureChanged (int, bool) override {}
+
+        juce::RangedAudioParameter& parameter;
+        float answer;
+        bool armed = true;
+    };
+
+    for (const bool slider : { true, false })
+    {
+        SCOPED_TRACE (slider ? "slider" : "combo box");
+        Editor editor;
+        auto& parameter = slider ? editor.decay() : editor.shape();
+        const auto& eventId = slider ? decayId : shapeId;
+        const HostAnswer host (parameter, parameter.convertTo0to1 (slider ? 2.0f : 3.0f));
+
+        editor.fromPage (eventId, "valueChanged", slider ? 4.0 : 2.0 / 3.0);
+        runMessageLoop (20);
+
+        const auto held = slider ? static_cast<double> (parameter.convertFrom0to1 (parameter.getValue()))
+                                 : static_cast<double> (parameter.getValue());
+        ASSERT_NEAR (held, slider ? 2.0 : 1.0, 1e-4);
+        const auto sent = editor.valuesSentTo (eventId);
+        ASSERT_FALSE (sent.empty());
+        EXPECT_NEAR (sent.back(), held, 1e-4);
     }
 }
 
