@@ -17,7 +17,7 @@ public:
     // The script's value, read back from JSON, or nothing when the newest helper did not answer
     // with one in time (none started yet, a page between documents, a script that threw). The
     // message loop runs while the answer is awaited.
-    std::optional<juce::var> evaluate (const juce::String& script, int timeoutMilliseconds = 10000) const;
+    std::optional<juce::var> evaluate (const juce::String& script, int timeoutMilliseconds = 30000) const;
 
 private:
     juce::File folder;

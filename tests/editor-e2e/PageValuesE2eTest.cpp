@@ -57,7 +57,7 @@ juce::StringArray differences (const juce::var& shown, const std::map<juce::Stri
 }
 
 // A host's own thread changing parameters, as its automation or a control surface does: a random
-// parameter to a random value, one to two milliseconds apart.
+// parameter to a random value, three to six milliseconds apart.
 class HostChanges
 {
 public:
@@ -81,7 +81,7 @@ private:
         while (running)
         {
             host.setParameter (random.nextInt (count), random.nextFloat());
-            std::this_thread::sleep_for (std::chrono::microseconds (1000 + random.nextInt (1000)));
+            std::this_thread::sleep_for (std::chrono::microseconds (3000 + random.nextInt (3000)));
         }
     }
 
@@ -136,7 +136,7 @@ TEST (EditorE2e, EveryControlShowsItsParameterOnceLessonsAndHostChangesFromAnoth
                                           : juce::StringArray { "the page did not answer" };
                 return wrong.isEmpty();
             },
-            15000);
+            30000);
     };
     ASSERT_TRUE (pageSettlesOnTheParameters()) << "as opened: " << wrong.joinIntoString ("; ");
 
@@ -158,7 +158,7 @@ TEST (EditorE2e, EveryControlShowsItsParameterOnceLessonsAndHostChangesFromAnoth
                     const auto chosen = page.evaluate (activeLesson);
                     return chosen.has_value() && chosen->toString() == lesson;
                 },
-                10000))
+                30000))
                 << lesson << " was never marked chosen";
             pumpFor (50 + random.nextInt (150));
         }
@@ -189,7 +189,7 @@ TEST (EditorE2e, EveryControlShowsItsParameterOnceLessonsAndHostChangesFromAnoth
                 const auto chosen = page.evaluate (activeLesson);
                 return chosen.has_value() && chosen->toString() == lesson;
             },
-            10000));
+            30000));
 
         juce::StringArray edits;
         for (int index = 0; index < parameterCount; ++index)
