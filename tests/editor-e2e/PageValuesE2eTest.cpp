@@ -36,8 +36,18 @@ juce::String chooseLesson (const juce::String& lesson)
     return "document.querySelector('.tour-btn[data-preset=\"" + lesson + "\"]').click(); true";
 }
 
-constexpr const char* activeLesson =
-    "(document.querySelector('.tour-btn.active') || { dataset: { preset: '' } }).dataset.preset";
+// Whether the page marks the lesson chosen within the time: it does once the plug-in has set it.
+bool pageMarksChosen (const PageProbe& page, const juce::String& lesson)
+{
+    return pumpUntil (
+        [&]
+        {
+            const auto chosen = page.evaluate (
+                "(document.querySelector('.tour-btn.active') || { dataset: { preset: '' } }).dataset.preset");
+            return chosen.has_value() && chosen->toString() == lesson;
+        },
+        30000);
+}
 
 // The controls whose value on the page is not the parameter's.
 juce::StringArray differences (const juce::var& shown, const std::map<juce::String, double>& held)
@@ -152,14 +162,7 @@ TEST (EditorE2e, EveryControlShowsItsParameterOnceLessonsAndHostChangesFromAnoth
             const HostChanges changes (*host, parameterCount, random.nextInt64());
             pumpFor (random.nextInt (60));
             ASSERT_TRUE (page.evaluate (chooseLesson (lesson)).has_value()) << lesson;
-            EXPECT_TRUE (pumpUntil (
-                [&]
-                {
-                    const auto chosen = page.evaluate (activeLesson);
-                    return chosen.has_value() && chosen->toString() == lesson;
-                },
-                30000))
-                << lesson << " was never marked chosen";
+            EXPECT_TRUE (pageMarksChosen (page, lesson)) << lesson << " was never marked chosen";
             pumpFor (50 + random.nextInt (150));
         }
         EXPECT_TRUE (pageSettlesOnTheParameters())
@@ -183,13 +186,7 @@ TEST (EditorE2e, EveryControlShowsItsParameterOnceLessonsAndHostChangesFromAnoth
     {
         host->forgetValues();
         ASSERT_TRUE (page.evaluate (chooseLesson (lesson)).has_value());
-        ASSERT_TRUE (pumpUntil (
-            [&]
-            {
-                const auto chosen = page.evaluate (activeLesson);
-                return chosen.has_value() && chosen->toString() == lesson;
-            },
-            30000));
+        ASSERT_TRUE (pageMarksChosen (page, lesson)) << lesson << " was never marked chosen";
 
         juce::StringArray edits;
         for (int index = 0; index < parameterCount; ++index)
@@ -201,8 +198,8 @@ TEST (EditorE2e, EveryControlShowsItsParameterOnceLessonsAndHostChangesFromAnoth
                 juce::StringArray values;
                 for (const auto value : given)
                     values.add (juce::String (value));
-                edits.add ("parameter " + juce::String (index) + " given " + values.joinIntoString (", ") +
-                           ", left at " + juce::String (left));
+                edits.add (host->plugin().getParameters()[index]->getName (64) + " given " +
+                           values.joinIntoString (", ") + ", left at " + juce::String (left));
             }
         }
         EXPECT_TRUE (edits.isEmpty()) << lesson << ": " << edits.joinIntoString ("; ");
