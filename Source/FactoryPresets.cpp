@@ -26,7 +26,7 @@ struct FactoryPreset
 {
     const char* name;
     std::vector<float> partials;
-    std::vector<Setting> settings; // applied in this order
+    std::vector<Setting> settings;
 };
 
 std::vector<float> harmonicSeries (bool oddOnly)
@@ -87,34 +87,35 @@ juce::StringArray Kestrune::factoryPresetNames()
 
 void KestruneAudioProcessor::applyFactoryPreset (const juce::String& presetName)
 {
-    for (auto* parameter : getParameters())
-        setWithGesture (*parameter, parameter->getDefaultValue());
+    // Every parameter is set once, straight to the value the preset leaves it at. Hosts may hand the
+    // edits back to the processor later, from their audio thread, and some lose edits made while a
+    // block is processed: an intermediate value (the default before the preset's own) could then
+    // arrive last and undo the preset.
+    const auto& all = getParameters();
+    std::vector<float> targets;
+    targets.reserve (static_cast<size_t> (all.size()));
+    for (auto* parameter : all)
+        targets.push_back (parameter->getDefaultValue());
 
     const auto& presets = factoryPresets();
     const auto match =
         std::find_if (presets.begin(), presets.end(), [&] (const FactoryPreset& p) { return presetName == p.name; });
-    if (match == presets.end())
-        return;
 
-    const auto setParameterValue = [this] (const char* parameterID, float value)
+    if (match != presets.end())
     {
-        if (auto* parameter = parameters.getParameter (parameterID))
-            setWithGesture (*parameter, parameter->convertTo0to1 (value));
-    };
-    const auto setParameterIndex = [&] (const char* parameterID, int index)
-    { setParameterValue (parameterID, static_cast<float> (index)); };
-    const auto setPartialLevels = [&] (const std::vector<float>& levels)
-    {
-        for (size_t i = 0; i < levels.size() && i < ID::partials.size(); ++i)
-            setParameterValue (ID::partials[i], juce::jlimit (0.0f, 1.0f, levels[i]));
-    };
+        const auto target = [this, &targets] (const char* parameterID, float value)
+        {
+            if (auto* parameter = parameters.getParameter (parameterID))
+                targets[static_cast<size_t> (parameter->getParameterIndex())] = parameter->convertTo0to1 (value);
+        };
 
-    setPartialLevels (match->partials);
-    for (const auto& setting : match->settings)
-    {
-        if (setting.isChoiceIndex)
-            setParameterIndex (setting.parameterID, static_cast<int> (setting.value));
-        else
-            setParameterValue (setting.parameterID, setting.value);
+        for (size_t i = 0; i < match->partials.size() && i < ID::partials.size(); ++i)
+            target (ID::partials[i], juce::jlimit (0.0f, 1.0f, match->partials[i]));
+        for (const auto& setting : match->settings)
+            target (setting.parameterID,
+                    setting.isChoiceIndex ? static_cast<float> (static_cast<int> (setting.value)) : setting.value);
     }
+
+    for (int i = 0; i < all.size(); ++i)
+        setWithGesture (*all[i], targets[static_cast<size_t> (i)]);
 }

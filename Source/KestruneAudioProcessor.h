@@ -49,7 +49,8 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Sets every parameter to its default, then the named factory preset's values.
+    // Sets every parameter once, to the named factory preset's value or, where the preset names none
+    // (or the name is no preset's), to its default.
     void applyFactoryPreset (const juce::String& presetName);
 
     // Queues one note played on the page; the next block plays it.

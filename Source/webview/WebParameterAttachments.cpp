@@ -53,10 +53,14 @@ WebSliderParameterAttachment::~WebSliderParameterAttachment()
         attachment.endGesture();
 }
 
-void WebSliderParameterAttachment::parameterChanged (float newValue)
+// The value a change was reported with may be stale by the time it arrives here: a host's audio
+// thread stores a value and then reports it, and a change made on the message thread in between is
+// reported first. The page is sent what the parameter holds now, so the last report leaves the page
+// at the parameter's value whatever order the reports came in.
+void WebSliderParameterAttachment::parameterChanged (float)
 {
     if (! applyingPageValue)
-        relay.setValue (newValue);
+        relay.setValue (parameter.convertFrom0to1 (parameter.getValue()));
 }
 
 void WebSliderParameterAttachment::sliderValueChanged (WebSliderRelay&)
@@ -120,10 +124,11 @@ WebComboBoxParameterAttachment::~WebComboBoxParameterAttachment()
     relay.removeListener (this);
 }
 
-void WebComboBoxParameterAttachment::parameterChanged (float newValue)
+// As for sliders: what the parameter holds now, never the value the change was reported with.
+void WebComboBoxParameterAttachment::parameterChanged (float)
 {
     if (! applyingPageValue)
-        relay.setValue (parameter.convertTo0to1 (newValue));
+        relay.setValue (parameter.getValue());
 }
 
 void WebComboBoxParameterAttachment::comboBoxChanged (WebComboBoxRelay&)
@@ -139,8 +144,9 @@ void WebComboBoxParameterAttachment::comboBoxChanged (WebComboBoxRelay&)
         attachment.setValueAsCompleteGesture (parameter.convertFrom0to1 (normalised));
     }
 
-    // A value between two choices is shown as the choice it picked.
-    if (! juce::approximatelyEqual (relay.getValue(), normalised))
-        relay.setValue (normalised);
+    // A value between two choices is shown as the choice it picked, and a host that answered with a
+    // choice of its own before the change returned is shown that one.
+    if (const auto held = parameter.getValue(); ! juce::approximatelyEqual (relay.getValue(), held))
+        relay.setValue (held);
 }
 } // namespace kestrune::web

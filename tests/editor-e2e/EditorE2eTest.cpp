@@ -29,8 +29,6 @@ juce::Point<float> drawbarPointAt (int harmonic, float level)
 }
 const juce::Point<float> middleCKey { 429.0f, 870.0f }; // the white key of note 60, below the black keys
 const juce::Point<float> pageTitle { 430.0f, 30.0f };
-const juce::Colour parchment { 245, 230, 211 };
-const juce::Rectangle<float> lowerPage { 0.0f, 700.0f, 860.0f, 230.0f }; // lessons and keyboard
 
 constexpr float silence = 1.0e-3f;
 constexpr float audible = 0.05f;
@@ -66,37 +64,6 @@ bool becomesSilent (HostedPlugin& host)
 bool sounds (HostedPlugin& host)
 {
     return pumpUntil ([&] { return host.audio().peakSinceReset() > audible; }, 20000);
-}
-
-// Loads the built plug-in, opens its editor at topLeft and waits for its page.
-std::unique_ptr<HostedPlugin> openWithPage (const juce::File& bundle, juce::Point<int> topLeft)
-{
-    auto host = std::make_unique<HostedPlugin> (bundle);
-    if (! host->loaded())
-    {
-        ADD_FAILURE() << "the bundle did not load: " << host->loadError();
-        return nullptr;
-    }
-    if (! host->openEditor (topLeft))
-    {
-        ADD_FAILURE() << "the plug-in made no editor";
-        return nullptr;
-    }
-    const auto page = host->waitForPaintedPage();
-    if (! page.isValid())
-    {
-        ADD_FAILURE() << "the editor's page never finished painting";
-        return nullptr;
-    }
-    const auto reachesTheBottom = [&] (const juce::Image& capture)
-    { return colourShare (capture, host->captureArea (lowerPage), parchment) > 0.15; };
-    if (! host->waitForCapture (reachesTheBottom, 20000))
-    {
-        ADD_FAILURE() << "the page does not reach the bottom of the " << page.getWidth() << " x " << page.getHeight()
-                      << " window";
-        return nullptr;
-    }
-    return host;
 }
 
 double brassOfDrawbar (HostedPlugin& host, const juce::Image& capture, int harmonic)
@@ -221,16 +188,7 @@ FeedRate measureFeed (const std::vector<LoggedEvent>& events, double from, doubl
 // every display event the plug-in sends to the page.
 juce::File bundleThatLogsDisplayEvents (const juce::File& folder)
 {
-    const auto copy = folder.getChildFile ("Kestrune.vst3");
-    if (! builtBundle().copyDirectoryTo (copy))
-        return {};
-    // Copies keep no permissions: both executables get theirs back.
-    const auto helper = copy.getChildFile ("Contents/x86_64-linux/kestrune-webview-helper");
-    const auto realHelper = helper.getSiblingFile ("kestrune-webview-helper.real");
-    if (! helper.moveFileTo (realHelper) || ! realHelper.setExecutePermission (true) ||
-        ! juce::File (KESTRUNE_EMIT_LOGGING_HELPER).copyFileTo (helper) || ! helper.setExecutePermission (true))
-        return {};
-    return copy;
+    return bundleWithHelperStandIn (folder, juce::File (KESTRUNE_EMIT_LOGGING_HELPER));
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "MessagePump.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 
 namespace kestrune::e2e
@@ -11,11 +13,16 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr float designWidth = 860.0f;
+const juce::Rectangle<float> lowerPage { 0.0f, 700.0f, 860.0f, 230.0f }; // lessons and keyboard
 } // namespace
 
 struct HostedPlugin::GestureLog : juce::AudioProcessorParameter::Listener
 {
-    void parameterValueChanged (int, float) override {}
+    void parameterValueChanged (int index, float value) override
+    {
+        const juce::ScopedLock lock (mutex);
+        values[index].push_back (value);
+    }
     void parameterGestureChanged (int index, bool starting) override
     {
         const juce::ScopedLock lock (mutex);
@@ -24,6 +31,7 @@ struct HostedPlugin::GestureLog : juce::AudioProcessorParameter::Listener
 
     juce::CriticalSection mutex;
     std::map<int, juce::StringArray> byIndex;
+    std::map<int, std::vector<float>> values;
 };
 
 HostedPlugin::HostedPlugin (const juce::File& bundle)
@@ -120,11 +128,88 @@ void HostedPlugin::setParameter (int index, float normalisedValue)
     parameter->endChangeGesture();
 }
 
+std::map<juce::String, double> HostedPlugin::savedParameterValues() const
+{
+    // The host keeps the plug-in's part of the state base64-encoded in its own XML.
+    juce::MemoryBlock hostState;
+    plugin().getStateInformation (hostState);
+    const auto hostXml =
+        juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto* component = hostXml != nullptr ? hostXml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock pluginState;
+    if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText()))
+        return {};
+
+    std::map<juce::String, double> values;
+    if (const auto xml =
+            juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), static_cast<int> (pluginState.getSize())))
+        for (const auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+            values[parameter->getStringAttribute ("id")] = parameter->getDoubleAttribute ("value");
+    return values;
+}
+
 juce::StringArray HostedPlugin::gestures (int index) const
 {
     const juce::ScopedLock lock (gestureLog->mutex);
     const auto found = gestureLog->byIndex.find (index);
     return found != gestureLog->byIndex.end() ? found->second : juce::StringArray();
+}
+
+std::unique_ptr<HostedPlugin> openWithPage (const juce::File& bundle, juce::Point<int> topLeft)
+{
+    auto host = std::make_unique<HostedPlugin> (bundle);
+    if (! host->loaded())
+    {
+        ADD_FAILURE() << "the bundle did not load: " << host->loadError();
+        return nullptr;
+    }
+    if (! host->openEditor (topLeft))
+    {
+        ADD_FAILURE() << "the plug-in made no editor";
+        return nullptr;
+    }
+    const auto page = host->waitForPaintedPage();
+    if (! page.isValid())
+    {
+        ADD_FAILURE() << "the editor's page never finished painting";
+        return nullptr;
+    }
+    const auto reachesTheBottom = [&] (const juce::Image& capture)
+    { return colourShare (capture, host->captureArea (lowerPage), parchment) > 0.15; };
+    if (! host->waitForCapture (reachesTheBottom, 20000))
+    {
+        ADD_FAILURE() << "the page does not reach the bottom of the " << page.getWidth() << " x " << page.getHeight()
+                      << " window";
+        return nullptr;
+    }
+    return host;
+}
+
+std::vector<float> HostedPlugin::valuesGiven (int index) const
+{
+    const juce::ScopedLock lock (gestureLog->mutex);
+    const auto found = gestureLog->values.find (index);
+    return found != gestureLog->values.end() ? found->second : std::vector<float>();
+}
+
+void HostedPlugin::forgetValues()
+{
+    const juce::ScopedLock lock (gestureLog->mutex);
+    gestureLog->values.clear();
+}
+
+juce::File bundleWithHelperStandIn (const juce::File& folder, const juce::File& standIn)
+{
+    const auto copy = folder.getChildFile ("Kestrune.vst3");
+    if (! juce::File (KESTRUNE_VST3_BUNDLE).copyDirectoryTo (copy))
+        return {};
+    // Copies keep no permissions: both executables get theirs back.
+    const auto helper = copy.getChildFile ("Contents/x86_64-linux/kestrune-webview-helper");
+    const auto realHelper = helper.getSiblingFile ("kestrune-webview-helper.real");
+    if (! helper.moveFileTo (realHelper) || ! realHelper.setExecutePermission (true) || ! standIn.copyFileTo (helper) ||
+        ! helper.setExecutePermission (true))
+        return {};
+    return copy;
 }
 
 bool xdotool (const juce::StringArray& arguments)

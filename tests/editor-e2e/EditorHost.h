@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 #include <sys/types.h>
 #include <vector>
@@ -62,8 +63,17 @@ public:
     float parameterValue (int index) const;
     void setParameter (int index, float normalisedValue);
 
+    // The plug-in's own parameter values in their units, by ID, as it saves them. The host's values
+    // are copies of its own, which a host may bring out of step with the plug-in's.
+    std::map<juce::String, double> savedParameterValues() const;
+
     // Begin and end of change gestures that reached the host, per parameter index, in order.
     juce::StringArray gestures (int index) const;
+
+    // The values a host-side parameter was given since forgetValues, in order: by the plug-in's
+    // edits, and by the host's own changes.
+    std::vector<float> valuesGiven (int index) const;
+    void forgetValues();
 
 private:
     struct GestureLog;
@@ -73,6 +83,17 @@ private:
     std::unique_ptr<GestureLog> gestureLog;
     std::unique_ptr<host::EditorWindow> editorWindow;
 };
+
+// The page's background.
+inline const juce::Colour parchment { 245, 230, 211 };
+
+// Loads a bundle, opens its editor at topLeft and waits until its page is painted down to the
+// window's bottom; what fails is reported to the running test, and nothing is returned.
+std::unique_ptr<HostedPlugin> openWithPage (const juce::File& bundle, juce::Point<int> topLeft);
+
+// A copy of the built bundle in folder whose browser helper is started through standIn, a script
+// that becomes the real helper (renamed kestrune-webview-helper.real) once it has set itself up.
+juce::File bundleWithHelperStandIn (const juce::File& folder, const juce::File& standIn);
 
 // Real pointer and keyboard input through the X server's test extension.
 bool xdotool (const juce::StringArray& arguments);

@@ -1,7 +1,10 @@
+#include "FactoryPresets.h"
 #include "ParamIDs.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -42,16 +45,7 @@ struct GestureRecorder : juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };
 
-std::vector<juce::String> triplesFor (std::initializer_list<const char*> ids)
-{
-    std::vector<juce::String> events;
-    for (auto* id : ids)
-        for (auto* kind : { "begin ", "change ", "end " })
-            events.push_back (juce::String (kind) + id);
-    return events;
-}
-
-std::vector<juce::String> resetTriples (KestruneAudioProcessor& p)
+std::vector<juce::String> tripleForEachParameter (KestruneAudioProcessor& p)
 {
     std::vector<juce::String> events;
     for (auto* parameter : p.getParameters())
@@ -130,24 +124,76 @@ TEST (FactoryPresets, EachPresetLeavesItsValuesOnTopOfTheDefaults)
     }
 }
 
-TEST (FactoryPresets, ResetsEveryParameterThenSetsThePresetsOwnWithOneGestureEach)
+TEST (FactoryPresets, SetsEveryParameterOnceWithOneGestureEach)
 {
     KestruneAudioProcessor processor;
     GestureRecorder recorder (processor);
     processor.applyFactoryPreset ("Lo-Fi Bells");
-
-    auto expected = resetTriples (processor);
-    const auto own =
-        triplesFor ({ "partial1", "partial2",   "partial3",  "partial4",  "partial5",   "partial6",  "partial7",
-                      "partial8", "partial9",   "partial10", "partial11", "partial12",  "partial13", "spectralDecay",
-                      "bitDepth", "velToDecay", "ampAttack", "ampDecay",  "ampSustain", "ampRelease" });
-    expected.insert (expected.end(), own.begin(), own.end());
-    EXPECT_EQ (recorder.events, expected);
+    EXPECT_EQ (recorder.events, tripleForEachParameter (processor));
 
     const auto first = recorder.events;
     recorder.events.clear();
     processor.applyFactoryPreset ("Lo-Fi Bells");
     EXPECT_EQ (recorder.events, first) << "applying twice gives the same gestures";
+}
+
+// Hosts may hand a plug-in's edits back to its processing later, from their audio thread, and lose
+// some of them on the way: what reaches the parameters last can be any edit of the preset.
+TEST (FactoryPresets, WhateverEditsAHostHandsBackThePresetStands)
+{
+    struct EditRecorder : juce::AudioProcessorListener
+    {
+        explicit EditRecorder (KestruneAudioProcessor& p)
+            : processor (p)
+        {
+            processor.addListener (this);
+        }
+        ~EditRecorder() override
+        {
+            processor.removeListener (this);
+        }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            edits.emplace_back (index, value);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        KestruneAudioProcessor& processor;
+        std::vector<std::pair<int, float>> edits;
+    };
+
+    const auto names = Kestrune::factoryPresetNames();
+    for (const auto& from : names)
+        for (const auto& to : names)
+        {
+            SCOPED_TRACE (from + " -> " + to);
+            KestruneAudioProcessor processor;
+            processor.applyFactoryPreset (from);
+            setValue (processor, "ampSustain", 0.5f);
+
+            std::vector<std::pair<int, float>> edits;
+            {
+                EditRecorder recorder (processor);
+                processor.applyFactoryPreset (to);
+                edits = recorder.edits;
+            }
+            const auto preset = snapshot (processor);
+
+            // Each edit carries the value its parameter is left at (before the parameter snaps it to
+            // its steps)...
+            const auto& all = processor.getParameters();
+            juce::StringArray stale;
+            for (const auto& [index, value] : edits)
+                if (std::abs (value - all[index]->getValue()) > 1.0e-4f)
+                    stale.add (dynamic_cast<juce::RangedAudioParameter*> (all[index])->getParameterID() + " " +
+                               juce::String (value) + " (left at " + juce::String (all[index]->getValue()) + ")");
+            EXPECT_TRUE (stale.isEmpty()) << stale.joinIntoString (", ");
+
+            // ...so edits handed back late, in any order, change nothing.
+            for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
+                all[edit->first]->setValueNotifyingHost (edit->second);
+            EXPECT_TRUE (sameValues (snapshot (processor), preset));
+        }
 }
 
 TEST (FactoryPresets, UnknownNamesOnlyReset)
@@ -161,7 +207,7 @@ TEST (FactoryPresets, UnknownNamesOnlyReset)
 
         KestruneAudioProcessor fresh;
         EXPECT_TRUE (sameValues (snapshot (processor), snapshot (fresh))) << name;
-        EXPECT_EQ (recorder.events, resetTriples (processor)) << name;
+        EXPECT_EQ (recorder.events, tripleForEachParameter (processor)) << name;
     }
 }
 } // namespace

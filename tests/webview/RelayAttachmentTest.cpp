@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 using namespace kestrune::web;
 using namespace kestrune::web::test;
@@ -292,6 +293,114 @@ TEST (WebRelays, HostChangesReachThePage)
     const auto comboValues = editor.valuesSentTo (shapeId);
     ASSERT_EQ (comboValues.size(), 1u);
     EXPECT_DOUBLE_EQ (comboValues[0], 1.0);
+}
+
+TEST (WebRelays, ThePageEndsAtTheParametersValueWhicheverOrderChangesAreReportedIn)
+{
+    // A host's audio thread changes a parameter as the plug-in wrapper does: it stores the value,
+    // then reports it to the listeners. A change on the message thread can fall between the two, so
+    // reports can arrive in another order than the values were stored in.
+    enum class Order
+    {
+        otherThreadReportsLast,  // stored first, reported after the message thread's change
+        messageThreadReportsLast // stored first, reported after the other thread's change
+    };
+
+    struct Case
+    {
+        bool slider;
+        Order order;
+    };
+
+    for (const auto& c :
+         { Case { true, Order::otherThreadReportsLast }, Case { true, Order::messageThreadReportsLast },
+           Case { false, Order::otherThreadReportsLast }, Case { false, Order::messageThreadReportsLast } })
+    {
+        const bool slider = c.slider;
+        const auto& eventId = slider ? decayId : shapeId;
+        SCOPED_TRACE (juce::String (slider ? "slider" : "combo box") +
+                      (c.order == Order::otherThreadReportsLast ? ", other thread last" : ", message thread last"));
+        Editor editor;
+        auto& parameter = slider ? editor.decay() : editor.shape();
+        const auto first = parameter.convertTo0to1 (slider ? 1.0f : 0.0f);
+        const auto second = parameter.convertTo0to1 (slider ? 4.0f : 2.0f);
+
+        if (c.order == Order::otherThreadReportsLast)
+        {
+            std::thread ([&] { parameter.setValue (first); }).join();
+            parameter.setValueNotifyingHost (second);
+            std::thread ([&] { parameter.sendValueChangedMessageToListeners (first); }).join();
+        }
+        else
+        {
+            parameter.setValue (first);
+            std::thread ([&] { parameter.setValueNotifyingHost (second); }).join();
+            parameter.sendValueChangedMessageToListeners (first);
+        }
+
+        runMessageLoop (20);
+        const auto held = slider ? static_cast<double> (parameter.convertFrom0to1 (parameter.getValue()))
+                                 : static_cast<double> (parameter.getValue());
+        ASSERT_NEAR (held, slider ? 4.0 : 2.0 / 3.0, 1e-4);
+        const auto sent = editor.valuesSentTo (eventId);
+        ASSERT_FALSE (sent.empty());
+        EXPECT_NEAR (sent.back(), held, 1e-4);
+
+        // A page loaded now is given the same value.
+        editor.record.events.clear();
+        editor.fromPage (eventId, "requestInitialUpdate");
+        const auto answer = editor.valuesSentTo (eventId);
+        ASSERT_EQ (answer.size(), 1u);
+        EXPECT_NEAR (answer[0], held, 1e-4);
+    }
+}
+
+TEST (WebRelays, AHostAnsweringThePageWithAValueOfItsOwnIsShownThatValue)
+{
+    // A host may answer an edit with a value of its own before the edit returns: it clamps or
+    // quantises it, or hands back an edit it had queued.
+    struct HostAnswer : juce::AudioProcessorParameter::Listener
+    {
+        HostAnswer (juce::RangedAudioParameter& p, float answerToGive)
+            : parameter (p)
+            , answer (answerToGive)
+        {
+            parameter.addListener (this);
+        }
+        ~HostAnswer() override
+        {
+            parameter.removeListener (this);
+        }
+        void parameterValueChanged (int, float) override
+        {
+            if (std::exchange (armed, false))
+                parameter.setValueNotifyingHost (answer);
+        }
+        void parameterGestureChanged (int, bool) override {}
+
+        juce::RangedAudioParameter& parameter;
+        float answer;
+        bool armed = true;
+    };
+
+    for (const bool slider : { true, false })
+    {
+        SCOPED_TRACE (slider ? "slider" : "combo box");
+        Editor editor;
+        auto& parameter = slider ? editor.decay() : editor.shape();
+        const auto& eventId = slider ? decayId : shapeId;
+        const HostAnswer host (parameter, parameter.convertTo0to1 (slider ? 2.0f : 3.0f));
+
+        editor.fromPage (eventId, "valueChanged", slider ? 4.0 : 2.0 / 3.0);
+        runMessageLoop (20);
+
+        const auto held = slider ? static_cast<double> (parameter.convertFrom0to1 (parameter.getValue()))
+                                 : static_cast<double> (parameter.getValue());
+        ASSERT_NEAR (held, slider ? 2.0 : 1.0, 1e-4);
+        const auto sent = editor.valuesSentTo (eventId);
+        ASSERT_FALSE (sent.empty());
+        EXPECT_NEAR (sent.back(), held, 1e-4);
+    }
 }
 
 TEST (WebRelays, ComboBoxValuePicksAChoice)
