@@ -36,6 +36,7 @@ DESIGN_WIDTH, DESIGN_HEIGHT = 860, 930
 PARCHMENT = (245, 230, 211)
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 DRAGGED_HARMONIC = 3  # its level is the parameter at index harmonic - 1
+ORGAN_LESSON = (381, 719)  # the lesson's button, in the page's design frame
 MARK = "KESTRUNE_BARE_HOST_RUN"
 BROWSER_PROCESS_NAMES = ("kestrune-webvie", "WebKitWebProces", "WebKitNetworkPr")  # /proc cuts names at 15
 CLOSE_BOUND_MS = 3000  # a hang check, not a speed test
@@ -582,6 +583,43 @@ class Scenarios(unittest.TestCase):
         self.assertTrue(wait_until(busy, 30), "the drag never reached the controller")
         self.assertIsNone(drag.poll(), "the drag ended before the host was told to exit")
         self.assert_clean_end(host, "exit")
+
+    def test_a_lesson_hands_the_host_one_edit_per_parameter(self):
+        """A host may hand the plug-in's edits back to it later, out of order or with some lost: a lesson
+        chosen on the page gives the host each parameter once, carrying the value the lesson leaves."""
+        host = self.start_host()
+        self.open_with_page(host)
+        x, y, width, height = host.ok("geometry")
+        mark = host.take_events()
+        px, py = ORGAN_LESSON
+        xdotool("mousemove", "--sync", x + round(px * width / DESIGN_WIDTH), y + round(py * height / DESIGN_HEIGHT),
+                "click", "1")
+
+        def performed():
+            host.take_events()
+            values = collections.defaultdict(list)
+            for event in host.events[mark:]:
+                fields = event.split()
+                if fields[:3] == ["edit", "0", "perform"]:
+                    values[int(fields[3])].append(float(fields[4]))
+            return values
+
+        # The lesson's edits have all come once no more come for a while.
+        counts = []
+
+        def settled():
+            counts.append(sum(map(len, performed().values())))
+            return len(counts) > 10 and counts[-1] > 0 and counts[-1] == counts[-11]
+
+        self.assertTrue(wait_until(settled, 30, interval=0.15), "the lesson edited no parameter")
+        values = performed()
+        twice = {parameter: edits for parameter, edits in values.items() if len(edits) != 1}
+        self.assertEqual(twice, {}, "parameters the host was handed more than one value for")
+        (count,) = host.ok("params")
+        controller = dict(host.parameter(index) for index in range(count))
+        for parameter, (value,) in values.items():
+            self.assertAlmostEqual(controller.get(parameter, -1), value, delta=1e-6, msg=f"parameter {parameter}")
+        self.close_and_end(host)
 
     def test_first_size_follows_the_screen(self):
         screen = "x".join(os.environ.get("KESTRUNE_XVFB_SCREEN", "1024x768x24").split("x")[:2])
