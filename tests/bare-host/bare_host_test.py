@@ -25,6 +25,9 @@ import time
 import unittest
 import uuid
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from recorded_helper_starts import RecordedHelperStarts  # noqa: E402
+
 parser = argparse.ArgumentParser()
 parser.add_argument("host")
 parser.add_argument("bundle")
@@ -173,14 +176,14 @@ class Capture:
 
 
 class BareHost:
-    """kestrune_bare_host with the bundle, driven through its standard input."""
+    """kestrune_bare_host with the bundle (or another), driven through its standard input."""
 
-    def __init__(self):
+    def __init__(self, bundle=None, environment=None):
         self.token = str(uuid.uuid4())
         mode = ["--lax-run-loop"] if ARGS.run_loop == "lax" else []
-        self.process = subprocess.Popen([ARGS.host, *mode, ARGS.bundle], stdin=subprocess.PIPE,
+        self.process = subprocess.Popen([ARGS.host, *mode, bundle or ARGS.bundle], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                        env={**os.environ, MARK: self.token})
+                                        env={**(environment or os.environ), MARK: self.token})
         self.lines = queue.Queue()
         self.events = []  # every line that is not an answer, in order
         self.error_text = []
@@ -331,10 +334,16 @@ class Scenarios(unittest.TestCase):
         self.addCleanup(stop)
         self.assertTrue(wait_until(lambda: os.path.exists(started), 30), "openbox did not start")
 
-    def start_host(self):
-        host = BareHost()
+    def start_host(self, bundle=None, environment=None):
+        host = BareHost(bundle, environment)
         self.addCleanup(host.kill)
         return host
+
+    def start_host_recording_helper_starts(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        recorded = RecordedHelperStarts(ARGS.bundle, folder.name)
+        return self.start_host(recorded.bundle, recorded.environment()), recorded
 
     # What every scenario checks.
 
@@ -582,6 +591,39 @@ class Scenarios(unittest.TestCase):
         self.assertTrue(wait_until(busy, 30), "the drag never reached the controller")
         self.assertIsNone(drag.poll(), "the drag ended before the host was told to exit")
         self.assert_clean_end(host, "exit")
+
+    def test_views_released_unattached_start_no_helper(self):
+        # Hosts ask whether there is an editor by making a view and releasing it unattached.
+        host, recorded = self.start_host_recording_helper_starts()
+        self.assertEqual(host.ok("load"), [1])
+        for instance in (0, 1, 0):
+            host.ok(f"probe {instance}")
+        self.assertEqual(recorded.starts(), [], "a view that was never attached started a browser helper")
+
+        # Probing another instance beside an open window starts nothing either, and the open window's page
+        # lives on. (The framework's wrapper makes no second view of an instance whose editor is open.)
+        self.open_with_page(host)
+        self.assertEqual(len(recorded.starts()), 1)
+        host.ok("probe 1")
+        self.assertEqual(len(recorded.starts()), 1)
+        self.assert_drag_reaches_controller(host)
+        self.close_and_end(host)
+
+    def test_closing_never_waits_for_a_stuck_helper(self):
+        host = self.start_host()
+        for quit_at_once in (False, True):
+            self.open_with_page(host)
+            (helper,) = host.helpers()
+            os.kill(helper, signal.SIGSTOP)  # it cannot quit, as a helper that hangs
+            self.close(host)
+            self.assertIn(helper, living_processes(), "closing the window waited for the helper")
+            if quit_at_once:
+                # Unloading the module kills and reaps it: the host notes any child left.
+                self.assert_clean_end(host)
+            else:
+                # Killed once its grace time is over, and reaped: no zombie left.
+                self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{helper}"), 20),
+                                f"helper {helper} is still there: {living_processes().get(helper, 'a zombie')}")
 
     def test_first_size_follows_the_screen(self):
         screen = "x".join(os.environ.get("KESTRUNE_XVFB_SCREEN", "1024x768x24").split("x")[:2])
