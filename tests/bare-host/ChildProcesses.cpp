@@ -10,9 +10,9 @@
 
 namespace bare
 {
-std::vector<pid_t> childProcesses()
+std::vector<ChildProcess> childProcesses()
 {
-    std::vector<pid_t> children;
+    std::vector<ChildProcess> children;
     DIR* proc = opendir ("/proc");
     if (proc == nullptr)
         return children;
@@ -30,11 +30,13 @@ std::vector<pid_t> childProcesses()
         const auto length = std::fread (stat, 1, sizeof (stat) - 1, file);
         std::fclose (file);
         // "pid (name) state ppid ...": the name may hold spaces and brackets, so read after the last ')'.
+        const char* start = length > 0 ? std::strchr (stat, '(') : nullptr;
         const char* end = length > 0 ? std::strrchr (stat, ')') : nullptr;
         char state = 0;
         int parent = 0;
-        if (end != nullptr && std::sscanf (end + 1, " %c %d", &state, &parent) == 2 && parent == self)
-            children.push_back (pid);
+        if (start != nullptr && end != nullptr && end > start &&
+            std::sscanf (end + 1, " %c %d", &state, &parent) == 2 && parent == self)
+            children.push_back ({ pid, state, std::string (start + 1, end) });
     }
     closedir (proc);
     return children;

@@ -35,9 +35,9 @@
 //   restart <N> <flags>                                                    IComponentHandler::restartComponent
 //   note: <text>         what a host could not survive: a descriptor closed under its registration,
 //                        registrations left once every view is removed or when the module is unloaded,
-//                        processes the plug-in started still there (running or unreaped) once its
-//                        module is unloaded, and in lax mode a registration changed from inside
-//                        onFDIsSet or onTimer
+//                        and in lax mode a registration changed from inside onFDIsSet or onTimer
+// Once the module is unloaded at quit, before ok quit:
+//   left <pid> <state> <name>   a child process still there, running or never reaped (state Z)
 // The status after quit or exit is 0, or 3 once any note was printed.
 
 #include "ChildProcesses.h"
@@ -475,11 +475,9 @@ int main (int argc, char** argv)
                          "unloaded",
                          left.descriptors, left.timers);
     module.reset();
-    // Nothing the plug-in started may outlive its module: no host would reap it, or stop it.
-    if (const auto children = bare::childProcesses(); ! children.empty())
-        bare::printNote ("%zu processes the plug-in started are still there (running or unreaped) once its module "
-                         "is unloaded, the first %d",
-                         children.size(), static_cast<int> (children.front()));
+    // Whatever the plug-in started and left behind: no host would ever reap it, or stop it.
+    for (const auto& child : bare::childProcesses())
+        bare::printLine ("left %d %c %s", static_cast<int> (child.pid), child.state, child.name.c_str());
     XCloseDisplay (display);
     bare::printLine ("ok quit");
     return bare::runFailed() ? failedRunStatus : 0;

@@ -10,7 +10,8 @@ With --window-manager openbox, openbox runs on that display before the host star
 Every scenario shows the page, drags a drawbar with the real pointer and checks that the drag
 reached the controller, and ends with what any host needs: status 0, no X error on the host's
 standard error, no note from the host (nothing it could not survive), no run loop registration
-left once every view is removed, and no helper or WebKit process left from the host.
+left once every view is removed, no helper left as the host's child once the module is unloaded (running or
+unreaped), and no helper or WebKit process left from the host.
 """
 import argparse
 import collections
@@ -418,6 +419,10 @@ class Scenarios(unittest.TestCase):
         self.assertEqual(status, 0, errors)
         if command == "quit":
             self.assertIn("ok quit", host.events, "the host did not finish unloading the plug-in")
+            # Once the module is unloaded nothing could reap a helper, or stop it. (The framework itself leaves
+            # a gsettings child unreaped when it takes over 200 ms to answer: not ours to judge here.)
+            helpers_left = [e for e in host.events if e.startswith("left ") and e.split()[3] == BROWSER_PROCESS_NAMES[0]]
+            self.assertEqual(helpers_left, [], "helpers left once the module was unloaded")
         left = left_after(lambda: processes_marked(host.token), 20)
         names = living_processes()
         self.assertFalse(left, "processes of the host are still running: " +
@@ -618,7 +623,7 @@ class Scenarios(unittest.TestCase):
             self.close(host)
             self.assertIn(helper, living_processes(), "closing the window waited for the helper")
             if quit_at_once:
-                # Unloading the module kills and reaps it: the host notes any child left.
+                # Unloading the module kills and reaps it: the host names any child left.
                 self.assert_clean_end(host)
             else:
                 # Killed once its grace time is over, and reaped: no zombie left.
