@@ -621,7 +621,7 @@ class Scenarios(unittest.TestCase):
             (helper,) = host.helpers()
             os.kill(helper, signal.SIGSTOP)  # it cannot quit, as a helper that hangs
             self.close(host)
-            self.assertIn(helper, living_processes(), "closing the window waited for the helper")
+            self.assertTrue(helper in living_processes(), "closing the window waited for the helper")
             if quit_at_once:
                 # Unloading the module kills and reaps it: the host names any child left.
                 self.assert_clean_end(host)
