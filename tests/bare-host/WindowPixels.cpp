@@ -2,6 +2,7 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -17,12 +18,21 @@ constexpr size_t fewestColours = 500;
 bool showsPage (Display* display, Window window)
 {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable ||
-        attributes.width <= 0 || attributes.height <= 0)
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
         return false;
 
-    XImage* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (attributes.width),
-                               static_cast<unsigned> (attributes.height), AllPlanes, ZPixmap);
+    // Only the part on the screen can be read: asking for more is an error, which would end this host.
+    int originX = 0, originY = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, window, attributes.root, 0, 0, &originX, &originY, &child);
+    const int left = std::max (0, -originX), top = std::max (0, -originY);
+    const int right = std::min (attributes.width, WidthOfScreen (attributes.screen) - originX);
+    const int bottom = std::min (attributes.height, HeightOfScreen (attributes.screen) - originY);
+    if (right <= left || bottom <= top)
+        return false;
+
+    XImage* image = XGetImage (display, window, left, top, static_cast<unsigned> (right - left),
+                               static_cast<unsigned> (bottom - top), AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
 

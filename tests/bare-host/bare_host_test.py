@@ -607,7 +607,10 @@ class Scenarios(unittest.TestCase):
 
         # Probing another instance beside an open window starts nothing either, and the open window's page
         # lives on. (The framework's wrapper makes no second view of an instance whose editor is open.)
-        self.open_with_page(host)
+        host.open()
+        (after_attached,) = host.ok("page")  # the host's own look at the page, which the lifecycle bench times
+        self.assertGreater(float(after_attached), 0)
+        self.assert_page_shown(host)
         self.assertEqual(len(recorded.starts()), 1)
         host.ok("probe 1")
         self.assertEqual(len(recorded.starts()), 1)
