@@ -467,16 +467,18 @@ TEST_F (HelperTransportE2e, LostHelpersComeBackUntilACrashLoopWhichShowingTheVie
     ASSERT_TRUE (pumpUntil ([&] { return client.lostCount == 1 && transport->getHelperProcessId() > 0; }));
     ASSERT_TRUE (waitForReadyPages (2)) << "a helper lost seconds after the previous one must come back";
 
-    // Killed as soon as each successor appears: a crash loop, given up after a few rounds.
+    // Killed as soon as each successor appears: a crash loop, given up after a few rounds. The first of
+    // these kills is not a quick death when that helper's page took over 5 s to load (a busy machine).
+    constexpr int mostKills = HelperTransport::maxQuickDeaths + 1;
     int rapidKills = 0;
-    while ((helper = transport->getHelperProcessId()) > 0 && rapidKills <= HelperTransport::maxQuickDeaths)
+    while ((helper = transport->getHelperProcessId()) > 0 && rapidKills <= mostKills)
     {
         const auto lost = client.lostCount;
         kill (helper, SIGKILL);
         ++rapidKills;
         ASSERT_TRUE (pumpUntil ([&] { return client.lostCount == lost + 1; }));
     }
-    EXPECT_LE (rapidKills, HelperTransport::maxQuickDeaths);
+    EXPECT_LE (rapidKills, mostKills);
     pumpFor (1000);
     EXPECT_EQ (transport->getHelperProcessId(), -1);
     EXPECT_TRUE (view.isBrowserLost());
