@@ -618,20 +618,26 @@ class Scenarios(unittest.TestCase):
         self.close_and_end(host)
 
     def test_closing_never_waits_for_a_stuck_helper(self):
-        host = self.start_host()
-        for quit_at_once in (False, True):
+        def close_with_a_stuck_helper(host):
             self.open_with_page(host)
             (helper,) = host.helpers()
             os.kill(helper, signal.SIGSTOP)  # it cannot quit, as a helper that hangs
             self.close(host)
             self.assertTrue(helper in living_processes(), "closing the window waited for the helper")
-            if quit_at_once:
-                # Unloading the module kills and reaps it: the host names any child left.
-                self.assert_clean_end(host)
-            else:
-                # Killed once its grace time is over, and reaped: no zombie left.
-                self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{helper}"), 20),
-                                f"helper {helper} is still there: {living_processes().get(helper, 'a zombie')}")
+            return helper
+
+        host = self.start_host()
+        helper = close_with_a_stuck_helper(host)
+        # Killed once its grace time is over, and reaped: no zombie left.
+        self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{helper}"), 20),
+                        f"helper {helper} is still there: {living_processes().get(helper, 'a zombie')}")
+        # Quitting at once unloads the module, which kills and reaps it: the host names any child left.
+        close_with_a_stuck_helper(host)
+        self.assert_clean_end(host)
+        # A host that exits at once takes it along.
+        host = self.start_host()
+        close_with_a_stuck_helper(host)
+        self.assert_clean_end(host, "exit")
 
     def test_first_size_follows_the_screen(self):
         screen = "x".join(os.environ.get("KESTRUNE_XVFB_SCREEN", "1024x768x24").split("x")[:2])
