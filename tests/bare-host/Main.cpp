@@ -15,6 +15,10 @@
 //   open [N]             the instance's editor in a new top-level window ok open <window> <w> <h>
 //                        (the size the view asked for before it was attached)
 //   close [N]            view removed and released, window destroyed     ok close <milliseconds>
+//   probe [N]            a view made and released without being attached, as hosts ask whether
+//                        there is an editor                              ok probe <milliseconds>
+//   page [N]             waits (serving the run loop) until the window shows the page
+//                                                                        ok page <milliseconds since attached()>
 //   hide [N], show [N]   window withdrawn / mapped, the view attached     ok hide, ok show
 //   resize <w> <h> [N]   host-initiated, through checkSizeConstraint      ok resize <w> <h>
 //   size [N]             the view's getSize                              ok size <w> <h>
@@ -32,13 +36,17 @@
 //   note: <text>         what a host could not survive: a descriptor closed under its registration,
 //                        registrations left once every view is removed or when the module is unloaded,
 //                        and in lax mode a registration changed from inside onFDIsSet or onTimer
+// Once the module is unloaded at quit, before ok quit:
+//   left <pid> <state> <name>   a child process still there, running or never reaped (state Z)
 // The status after quit or exit is 0, or 3 once any note was printed.
 
+#include "ChildProcesses.h"
 #include "HostContext.h"
 #include "Output.h"
 #include "PluginModule.h"
 #include "PluginWindow.h"
 #include "RunLoop.h"
+#include "WindowPixels.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -48,6 +56,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +66,13 @@ using namespace Steinberg;
 namespace
 {
 constexpr int failedRunStatus = 3;
+constexpr auto pageLookInterval = std::chrono::milliseconds (10);
+constexpr auto pageWaitLimit = std::chrono::seconds (60);
+
+double millisecondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
 
 struct Instance
 {
@@ -106,6 +122,37 @@ public:
         return quitRequested;
     }
 
+    // Until when the loop may wait: soon while a page is awaited.
+    bare::RunLoop::Clock::time_point nextDeadline() const
+    {
+        const auto now = bare::RunLoop::Clock::now();
+        return now + (pageWait ? std::chrono::duration_cast<bare::RunLoop::Clock::duration> (pageLookInterval)
+                               : std::chrono::duration_cast<bare::RunLoop::Clock::duration> (std::chrono::seconds (1)));
+    }
+
+    // Between turns of the loop: answers a page wait once the page shows, or once it is too late.
+    void lookForPage()
+    {
+        if (! pageWait)
+            return;
+        auto& instance = instances[pageWait->instance];
+        if (! instance.window)
+        {
+            pageWait.reset();
+            bare::printLine ("error page: not open");
+        }
+        else if (bare::showsPage (display, instance.window->id()))
+        {
+            pageWait.reset();
+            bare::printLine ("ok page %.1f", millisecondsSince (instance.window->attachedAt()));
+        }
+        else if (bare::RunLoop::Clock::now() > pageWait->giveUpAt)
+        {
+            pageWait.reset();
+            bare::printLine ("error page: not drawn in time");
+        }
+    }
+
     // In a host's order: views and windows, then the instances.
     void closeEverything()
     {
@@ -137,7 +184,8 @@ private:
                 bare::printLine ("error load: %s", error.c_str());
         }
         else if (command == "open" || command == "close" || command == "hide" || command == "show" ||
-                 command == "size" || command == "geometry" || command == "params")
+                 command == "size" || command == "geometry" || command == "params" || command == "probe" ||
+                 command == "page")
         {
             if (auto* instance = instanceNamed (command, arguments, 0))
                 runOnInstance (command, *instance);
@@ -203,6 +251,10 @@ private:
             const auto size = instance.window->openedSize();
             bare::printLine ("ok open %lu %d %d", instance.window->id(), size.getWidth(), size.getHeight());
         }
+        else if (command == "probe")
+        {
+            probe (*instance.plugin->controller());
+        }
         else if (command == "params")
         {
             const auto count = instance.plugin->controller()->getParameterCount();
@@ -222,6 +274,11 @@ private:
             bare::printLine (
                 "ok close %lld",
                 static_cast<long long> (std::chrono::duration_cast<std::chrono::milliseconds> (took).count()));
+        }
+        else if (command == "page")
+        {
+            pageWait = PageWait { static_cast<size_t> (&instance - instances.data()),
+                                  bare::RunLoop::Clock::now() + pageWaitLimit };
         }
         else if (command == "hide" || command == "show")
         {
@@ -261,6 +318,21 @@ private:
             bare::printNote ("every view is removed, and the plug-in still holds %zu descriptor and %zu timer "
                              "registrations; the host stops serving them",
                              left.descriptors, left.timers);
+    }
+
+    // As hosts ask whether a plug-in has an editor: a view made, asked about the window type it takes
+    // and released, never attached.
+    void probe (Vst::IEditController& controller)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto view = owned (controller.createView (Vst::ViewType::kEditor));
+        const bool takesX11 = view && view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) == kResultTrue;
+        view = nullptr;
+        const auto took = millisecondsSince (start);
+        if (takesX11)
+            bare::printLine ("ok probe %.3f", took);
+        else
+            bare::printLine ("error probe: no editor view that takes an X11 window");
     }
 
     void resize (Instance& instance, int w, int h)
@@ -332,6 +404,13 @@ private:
     std::vector<Instance> instances;
     std::string pending;
     bool quitRequested = false;
+
+    struct PageWait
+    {
+        size_t instance;
+        bare::RunLoop::Clock::time_point giveUpAt;
+    };
+    std::optional<PageWait> pageWait;
 };
 } // namespace
 
@@ -382,7 +461,10 @@ int main (int argc, char** argv)
                      });
         bare::printLine ("ready");
         while (! host.quitting())
-            loop->iterate (bare::RunLoop::Clock::now() + std::chrono::seconds (1));
+        {
+            loop->iterate (host.nextDeadline());
+            host.lookForPage();
+        }
         host.closeEverything();
     }
     // A lax host releases what is left after the module is unloaded, which calls into unloaded code;
@@ -393,6 +475,9 @@ int main (int argc, char** argv)
                          "unloaded",
                          left.descriptors, left.timers);
     module.reset();
+    // Whatever the plug-in started and left behind: no host would ever reap it, or stop it.
+    for (const auto& child : bare::childProcesses())
+        bare::printLine ("left %d %c %s", static_cast<int> (child.pid), child.state, child.name.c_str());
     XCloseDisplay (display);
     bare::printLine ("ok quit");
     return bare::runFailed() ? failedRunStatus : 0;

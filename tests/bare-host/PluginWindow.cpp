@@ -108,6 +108,7 @@ std::unique_ptr<PluginWindow> PluginWindow::open (Display* display, Vst::IEditCo
 
     w->frame = owned (new PlugFrame (*w, loop));
     w->view->setFrame (w->frame);
+    w->attachCalled = std::chrono::steady_clock::now();
     if (w->view->attached (reinterpret_cast<void*> (w->window), kPlatformTypeX11EmbedWindowID) != kResultTrue)
     {
         error = "the view refused the window";

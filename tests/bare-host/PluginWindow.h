@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,12 @@ public:
         return window;
     }
 
+    // When the view was asked to attach to the window.
+    std::chrono::steady_clock::time_point attachedAt() const
+    {
+        return attachCalled;
+    }
+
     // What the frame's resizeView does.
     Steinberg::tresult resizeFromView (Steinberg::IPlugView* requester, Steinberg::ViewRect* newSize);
 
@@ -64,5 +71,6 @@ private:
     Steinberg::IPtr<Steinberg::IPlugView> view;
     Steinberg::IPtr<PlugFrame> frame;
     Steinberg::ViewRect sizeAtOpening;
+    std::chrono::steady_clock::time_point attachCalled;
 };
 } // namespace bare

@@ -10,7 +10,8 @@ With --window-manager openbox, openbox runs on that display before the host star
 Every scenario shows the page, drags a drawbar with the real pointer and checks that the drag
 reached the controller, and ends with what any host needs: status 0, no X error on the host's
 standard error, no note from the host (nothing it could not survive), no run loop registration
-left once every view is removed, and no helper or WebKit process left from the host.
+left once every view is removed, no helper left as the host's child once the module is unloaded (running or
+unreaped), and no helper or WebKit process left from the host.
 """
 import argparse
 import collections
@@ -24,6 +25,9 @@ import threading
 import time
 import unittest
 import uuid
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from recorded_helper_starts import RecordedHelperStarts  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("host")
@@ -174,14 +178,14 @@ class Capture:
 
 
 class BareHost:
-    """kestrune_bare_host with the bundle, driven through its standard input."""
+    """kestrune_bare_host with the bundle (or another), driven through its standard input."""
 
-    def __init__(self):
+    def __init__(self, bundle=None, environment=None):
         self.token = str(uuid.uuid4())
         mode = ["--lax-run-loop"] if ARGS.run_loop == "lax" else []
-        self.process = subprocess.Popen([ARGS.host, *mode, ARGS.bundle], stdin=subprocess.PIPE,
+        self.process = subprocess.Popen([ARGS.host, *mode, bundle or ARGS.bundle], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                        env={**os.environ, MARK: self.token})
+                                        env={**(environment or os.environ), MARK: self.token})
         self.lines = queue.Queue()
         self.events = []  # every line that is not an answer, in order
         self.error_text = []
@@ -332,10 +336,16 @@ class Scenarios(unittest.TestCase):
         self.addCleanup(stop)
         self.assertTrue(wait_until(lambda: os.path.exists(started), 30), "openbox did not start")
 
-    def start_host(self):
-        host = BareHost()
+    def start_host(self, bundle=None, environment=None):
+        host = BareHost(bundle, environment)
         self.addCleanup(host.kill)
         return host
+
+    def start_host_recording_helper_starts(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        recorded = RecordedHelperStarts(ARGS.bundle, folder.name)
+        return self.start_host(recorded.bundle, recorded.environment()), recorded
 
     # What every scenario checks.
 
@@ -410,6 +420,10 @@ class Scenarios(unittest.TestCase):
         self.assertEqual(status, 0, errors)
         if command == "quit":
             self.assertIn("ok quit", host.events, "the host did not finish unloading the plug-in")
+            # Once the module is unloaded nothing could reap a helper, or stop it. (The framework itself leaves
+            # a gsettings child unreaped when it takes over 200 ms to answer: not ours to judge here.)
+            helpers_left = [e for e in host.events if e.startswith("left ") and e.split()[3] == BROWSER_PROCESS_NAMES[0]]
+            self.assertEqual(helpers_left, [], "helpers left once the module was unloaded")
         left = left_after(lambda: processes_marked(host.token), 20)
         names = living_processes()
         self.assertFalse(left, "processes of the host are still running: " +
@@ -620,6 +634,48 @@ class Scenarios(unittest.TestCase):
         for parameter, (value,) in values.items():
             self.assertAlmostEqual(controller.get(parameter, -1), value, delta=1e-6, msg=f"parameter {parameter}")
         self.close_and_end(host)
+
+    def test_views_released_unattached_start_no_helper(self):
+        # Hosts ask whether there is an editor by making a view and releasing it unattached.
+        host, recorded = self.start_host_recording_helper_starts()
+        self.assertEqual(host.ok("load"), [1])
+        for instance in (0, 1, 0):
+            host.ok(f"probe {instance}")
+        self.assertEqual(recorded.starts(), [], "a view that was never attached started a browser helper")
+
+        # Probing another instance beside an open window starts nothing either, and the open window's page
+        # lives on. (The framework's wrapper makes no second view of an instance whose editor is open.)
+        host.open()
+        (after_attached,) = host.ok("page")  # the host's own look at the page, which the lifecycle bench times
+        self.assertGreater(float(after_attached), 0)
+        self.assert_page_shown(host)
+        self.assertEqual(len(recorded.starts()), 1)
+        host.ok("probe 1")
+        self.assertEqual(len(recorded.starts()), 1)
+        self.assert_drag_reaches_controller(host)
+        self.close_and_end(host)
+
+    def test_closing_never_waits_for_a_stuck_helper(self):
+        def close_with_a_stuck_helper(host):
+            self.open_with_page(host)
+            (helper,) = host.helpers()
+            os.kill(helper, signal.SIGSTOP)  # it cannot quit, as a helper that hangs
+            self.close(host)
+            self.assertTrue(helper in living_processes(), "closing the window waited for the helper")
+            return helper
+
+        host = self.start_host()
+        helper = close_with_a_stuck_helper(host)
+        # Killed once its grace time is over, and reaped: no zombie left.
+        self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{helper}"), 20),
+                        f"helper {helper} is still there: {living_processes().get(helper, 'a zombie')}")
+        # Quitting at once unloads the module, which kills and reaps it: the host names any child left.
+        close_with_a_stuck_helper(host)
+        self.assert_clean_end(host)
+        # A host that exits at once takes it along.
+        host = self.start_host()
+        close_with_a_stuck_helper(host)
+        self.assert_clean_end(host, "exit")
 
     def test_first_size_follows_the_screen(self):
         screen = "x".join(os.environ.get("KESTRUNE_XVFB_SCREEN", "1024x768x24").split("x")[:2])

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <unistd.h>
@@ -184,11 +185,24 @@ FeedRate measureFeed (const std::vector<LoggedEvent>& events, double from, doubl
     return rate;
 }
 
-// A copy of the bundle whose browser helper is started through emit-logging-helper, which logs
-// every display event the plug-in sends to the page.
+// Through emit-logging-helper, which logs every display event the plug-in sends to the page.
 juce::File bundleThatLogsDisplayEvents (const juce::File& folder)
 {
     return bundleWithHelperStandIn (folder, juce::File (KESTRUNE_EMIT_LOGGING_HELPER));
+}
+
+// Through helper-start-recorder, which appends each helper's pid to $KESTRUNE_HELPER_STARTS.
+juce::File bundleThatRecordsHelperStarts (const juce::File& folder)
+{
+    return bundleWithHelperStandIn (folder, juce::File (KESTRUNE_HELPER_START_RECORDER));
+}
+
+pid_t runningHelper()
+{
+    for (const auto pid : descendantProcesses (getpid()))
+        if (processName (pid) == "kestrune-webvie") // names are cut at 15
+            return pid;
+    return -1;
 }
 } // namespace
 
@@ -279,4 +293,51 @@ TEST (EditorE2e, ASecondInstanceOpensItsOwnEditorAlongside)
     second->setParameter (parameterIndexOfHarmonic (2), 1.0f);
     EXPECT_TRUE (second->waitForCapture ([&] (const juce::Image& c) { return brassOfDrawbar (*second, c, 2) > 0.8; }));
     EXPECT_LT (brassOfDrawbar (*first, first->window()->capture(), 2), 0.05);
+}
+
+// Hosts ask whether there is an editor by making a view and releasing it unattached (the framework's
+// hasEditor, Ardour on first opening a plug-in's window): that starts no browser helper. The window
+// that is then shown starts one.
+TEST (EditorE2e, AskingWhetherThereIsAnEditorStartsNoHelper)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto bundle = bundleThatRecordsHelperStarts (folder.getFile());
+    ASSERT_TRUE (bundle.isDirectory());
+    const auto starts = folder.getFile().getChildFile ("helper-starts");
+    setenv ("KESTRUNE_HELPER_STARTS", starts.getFullPathName().toRawUTF8(), 1);
+
+    HostedPlugin host (bundle);
+    ASSERT_TRUE (host.loaded()) << host.loadError();
+    for (int ask = 0; ask < 3; ++ask)
+        EXPECT_TRUE (host.plugin().hasEditor());
+    pumpFor (500);
+    EXPECT_FALSE (starts.exists()) << "helpers started: " << starts.loadFileAsString();
+    EXPECT_EQ (runningHelper(), -1);
+
+    ASSERT_TRUE (host.openEditor ({ 20, 20 }));
+    ASSERT_TRUE (host.waitForPaintedPage().isValid());
+    EXPECT_EQ (juce::StringArray::fromLines (starts.loadFileAsString().trim()).size(), 1) << starts.loadFileAsString();
+    unsetenv ("KESTRUNE_HELPER_STARTS");
+}
+
+// Closing the editor never waits for its helper, not even one that is stuck and ignores the quit:
+// the helper is killed once its grace time is over, and reaped.
+TEST (EditorE2e, ClosingNeverWaitsForAStuckHelperWhichIsThenKilledAndReaped)
+{
+    auto host = openWithPage (builtBundle(), { 20, 20 });
+    ASSERT_NE (host, nullptr);
+    const auto helper = runningHelper();
+    ASSERT_GT (helper, 0);
+    ASSERT_EQ (kill (helper, SIGSTOP), 0);
+
+    host->closeEditor();
+    EXPECT_EQ (kill (helper, 0), 0) << "closing the editor waited for its helper";
+
+    // Gone, and no zombie left: kill answers for a zombie too.
+    EXPECT_TRUE (pumpUntil ([&] { return kill (helper, 0) != 0; }, 15000));
+
+    // The plug-in plays on without its window.
+    const auto blocks = host->audio().blocksRendered();
+    EXPECT_TRUE (pumpUntil ([&] { return host->audio().blocksRendered() > blocks + 10; }));
 }

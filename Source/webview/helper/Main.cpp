@@ -84,23 +84,34 @@ int main (int argc, char** argv)
     settings.consoleToStdout = hasFlag (argc, argv, "--console");
     settings.builtInErrorPage = ! hasFlag (argc, argv, "--no-error-page");
 
+    // The quit frame and the end of the command pipe both ask to quit, and either can be read while no
+    // main loop runs: before it starts, or while the engine winds down after it.
+    bool quitting = false;
+    const auto quit = [&quitting]
+    {
+        quitting = true;
+        if (gtk_main_level() > 0)
+            gtk_main_quit();
+    };
+
     kestrune::web::helper::Browser* browser = nullptr;
     kestrune::web::helper::Channel channel (
         commandFd, reportFd,
         [&] (const kestrune::web::helper::Command& command)
         {
             if (command.name() == "quit")
-                gtk_main_quit();
+                quit();
             else if (browser != nullptr)
                 browser->handle (command);
         },
-        [] { gtk_main_quit(); });
+        quit);
 
     {
         kestrune::web::helper::Browser theBrowser (channel, settings);
         browser = &theBrowser;
         channel.send ("{\"cmd\":\"ready\"}");
-        gtk_main();
+        if (! quitting)
+            gtk_main();
         browser = nullptr;
     }
 

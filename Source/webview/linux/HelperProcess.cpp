@@ -1,11 +1,12 @@
 #include "HelperProcess.h"
 
+#include "ChildReaper.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #ifndef CLOSE_RANGE_CLOEXEC
@@ -18,7 +19,6 @@ namespace
 {
 constexpr int childCommandFd = 3;
 constexpr int childReportFd = 4;
-constexpr int graceMilliseconds = 2000;
 
 void closeFd (int& fd)
 {
@@ -163,29 +163,15 @@ HelperProcess::~HelperProcess()
             wire::appendFrame (quit, R"({"cmd":"quit"})");
             writeWithoutSigpipe (commandFd, quit.data(), quit.size());
         }
+        // The end of the command stream is a quit too, for a helper that missed the frame.
         closeFd (commandFd);
-        endChild();
+        // A helper asked to quit is gone within milliseconds; one that is not is stuck and is killed.
+        // Either way nobody waits for it here.
+        ChildReaper::adopt (pid, graceMilliseconds);
     }
 
     closeFd (commandFd);
     closeFd (reportFd);
-}
-
-void HelperProcess::endChild()
-{
-    // A helper asked to quit is gone within milliseconds; one that is not is stuck and is killed.
-    for (int waited = 0; waited < graceMilliseconds; waited += 5)
-    {
-        const auto result = waitpid (pid, nullptr, WNOHANG);
-        if (result == pid || (result < 0 && errno == ECHILD))
-            return;
-        usleep (5000);
-    }
-
-    kill (pid, SIGKILL);
-    while (waitpid (pid, nullptr, 0) < 0 && errno == EINTR)
-    {
-    }
 }
 
 bool HelperProcess::send (std::string_view json, const void* data, std::size_t dataSize)

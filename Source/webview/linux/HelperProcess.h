@@ -18,8 +18,9 @@ namespace kestrune::web
 // and its report pipe on descriptor 4, every other descriptor closed at exec. Reading and writing
 // both happen on the message thread and never block it: the report pipe is watched through the
 // process's ReportPipeWatch, so no thread of ours runs beside the host's, not even while the host
-// process exits, and no descriptor is registered with the host for it. Destroying the object ends
-// and reaps the child.
+// process exits, and no descriptor is registered with the host for it. Destroying the object asks
+// the child to quit and hands it to the ChildReaper, which reaps it once it has quit and kills it if
+// it has not within the grace time: the destructor never waits for the child.
 class HelperProcess : private juce::Timer
 {
 public:
@@ -50,6 +51,9 @@ public:
     // A child that stopped reading is treated as hung once this much is waiting for it.
     static constexpr std::size_t maxPendingBytes = 64u << 20;
 
+    // How long a child told to quit may take before it is killed.
+    static constexpr int graceMilliseconds = 2000;
+
 private:
     HelperProcess() = default;
 
@@ -57,7 +61,6 @@ private:
     bool flush();
     void readReports();
     void stopReading();
-    void endChild();
 
     pid_t pid = -1;
     int commandFd = -1, reportFd = -1;

@@ -67,21 +67,36 @@ HelperTransport::HelperTransport (HelperTransportSettings settingsToUse)
     };
     view->onSizeChanged = [this] { sendSize(); };
     view->onShownAgain = [this] { retryWhenShownAgain(); };
-
-    launch();
+    // Started from a clean stack of its own, not from inside the framework's window changes.
+    view->onShowing = [this]
+    {
+        if (! started)
+            triggerAsyncUpdate();
+    };
 }
 
 HelperTransport::~HelperTransport()
 {
+    cancelPendingUpdate();
     inbox->owner = nullptr;
     view->onPageSeenChanged = nullptr;
     view->onSizeChanged = nullptr;
     view->onShownAgain = nullptr;
+    view->onShowing = nullptr;
     // Un-embedded while the helper, and so its window, still exists; only then is it ended.
     view->releaseEmbedding();
     process.reset();
     // Dropped uncalled: their owner may be half destroyed by now (see Transport::evaluate).
     pendingEvaluations.clear();
+}
+
+void HelperTransport::handleAsyncUpdate()
+{
+    if (started || ! view->isShowing() || view->getPeer() == nullptr)
+        return;
+
+    started = true;
+    launch();
 }
 
 void HelperTransport::launch()
@@ -185,6 +200,10 @@ void HelperTransport::navigate (const juce::String& url)
 
 void HelperTransport::reload()
 {
+    // Not started yet: the page loads when the helper starts.
+    if (! started)
+        return;
+
     if (process != nullptr)
     {
         send (makeCommand ("reload"));
@@ -358,10 +377,11 @@ void HelperTransport::endHelper()
     failPendingEvaluations ("The browser stopped.");
 }
 
-// Given up, or never started: a user who hides and shows the window again asks for another try.
+// Given up, or the helper could not be started: a user who hides and shows the window again asks for
+// another try.
 void HelperTransport::retryWhenShownAgain()
 {
-    if (process != nullptr)
+    if (process != nullptr || ! started)
         return;
 
     quickDeaths = 0;

@@ -35,9 +35,13 @@ extern const char* const helperExecutableName;
 juce::File findHelperExecutable();
 
 // The real browser on Linux: one helper process (GTK and WebKitGTK) per component, its window
-// embedded into the component's view. A helper or web process that dies is reported to the client;
-// reload() starts a new helper when the old one is gone.
-class HelperTransport final : public Transport
+// embedded into the component's view. The helper starts once the view first shows in a window: a
+// view that never does (hosts make one and release it unattached to learn whether there is an
+// editor) starts none. A helper or web process that dies is reported to the client; reload()
+// starts a new helper when the old one is gone.
+class HelperTransport final
+    : public Transport
+    , private juce::AsyncUpdater
 {
 public:
     explicit HelperTransport (HelperTransportSettings settings);
@@ -55,6 +59,12 @@ public:
     // The running helper's process id, or -1 (for tests).
     int getHelperProcessId() const;
 
+    // Whether a helper was ever started: not before the view first shows in a window.
+    bool hasStarted() const
+    {
+        return started;
+    }
+
     // Where the browser keeps its data; empty when it keeps nothing on disk.
     juce::File getDataFolder() const;
 
@@ -66,6 +76,7 @@ public:
 private:
     struct Inbox;
 
+    void handleAsyncUpdate() override;
     void launch();
     // False when the frame is too large for the wire; true otherwise, also while no helper runs.
     bool send (const juce::var& body, const void* data = nullptr, std::size_t dataSize = 0);
@@ -88,7 +99,7 @@ private:
     std::unique_ptr<HelperProcess> process;
     std::shared_ptr<Inbox> inbox;
     juce::String userScript, currentUrl;
-    bool pageVisible = true, pageSeen = false;
+    bool pageVisible = true, pageSeen = false, started = false;
     juce::int64 nextEvaluationId = 1;
     std::map<juce::int64, std::function<void (const EvaluationResult&)>> pendingEvaluations;
     juce::File dataFolderInUse;

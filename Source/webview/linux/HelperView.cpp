@@ -172,6 +172,9 @@ void HelperView::update()
         if (onPageSeenChanged)
             onPageSeenChanged (seen);
     }
+
+    if (onShowing && isShowing() && getPeer() != nullptr)
+        onShowing();
 }
 
 void HelperView::paint (juce::Graphics& g)

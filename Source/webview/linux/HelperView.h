@@ -46,6 +46,9 @@ public:
     // owner can try a new browser. Hosts often hide a plug-in window instead of closing it.
     std::function<void()> onShownAgain;
 
+    // Called whenever the view may have come on screen: it is showing, inside a window.
+    std::function<void()> onShowing;
+
     // The size of the embedded window in X pixels (the component's size times its scale).
     juce::Rectangle<int> getPhysicalSize() const;
 

@@ -1,6 +1,7 @@
 // The helper process plumbing with a stand-in child: descriptors, frames both ways, ends and reaping.
 
 #include "HelperProcess.h"
+#include "ChildReaper.h"
 #include "MessagePump.h"
 
 #include <juce_core/juce_core.h>
@@ -11,7 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrune::web;
@@ -203,22 +204,117 @@ TEST (HelperProcess, AChildThatDiesIsReportedOnceAndWritingToItIsHarmless)
     EXPECT_EQ (inbox.endCount(), 1);
 }
 
-TEST (HelperProcess, ClosingEndsTheChildAndAHungChildIsKilled)
+namespace
 {
-    for (const bool hung : { false, true })
-    {
-        Inbox inbox;
-        auto process =
-            HelperProcess::start (childPath, hung ? std::vector<std::string> { "--hold" } : std::vector<std::string> {},
-                                  inbox.frameHandler(), inbox.endHandler());
-        ASSERT_NE (process, nullptr);
-        ASSERT_TRUE (pumpUntil ([&] { return inbox.frameCount() == 1; }));
-        const auto pid = process->getProcessId();
+// How a stand-in child behaves when told to quit.
+struct QuitCase
+{
+    const char* name;
+    bool hung, lingers;
+};
 
-        process.reset(); // reaped before this returns
-        EXPECT_FALSE (processExists (pid)) << (hung ? "hung" : "well-behaved");
-        EXPECT_EQ (waitpid (pid, nullptr, WNOHANG), -1);
+constexpr QuitCase quitCases[] = {
+    { "quits at once", false, false },
+    { "takes its time to quit", false, true },
+    { "never quits", true, false },
+};
+
+// A child started with the case's behaviour, its first report read.
+struct StartedChild
+{
+    Inbox inbox;
+    std::unique_ptr<HelperProcess> process;
+    pid_t pid = -1;
+    juce::File release; // a lingering child quits once this exists
+};
+
+void startChild (StartedChild& child, const QuitCase& quitCase, const juce::File& folder)
+{
+    child.release = folder.getChildFile (juce::String (quitCase.name).replaceCharacter (' ', '-'));
+    std::vector<std::string> arguments;
+    if (quitCase.hung)
+        arguments = { "--hold" };
+    if (quitCase.lingers)
+        arguments = { "--linger", child.release.getFullPathName().toStdString() };
+    child.process = HelperProcess::start (childPath, arguments, child.inbox.frameHandler(), child.inbox.endHandler());
+    ASSERT_NE (child.process, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return child.inbox.frameCount() == 1; }));
+    child.pid = child.process->getProcessId();
+}
+
+juce::File written (const StartedChild& child)
+{
+    return child.release.getSiblingFile (child.release.getFileName() + ".written");
+}
+} // namespace
+
+// Ending a child never waits for it: the destructor returns with the child still there, and the
+// child is reaped once it has quit, or killed once its grace time is over. A child that takes its
+// time to quit (a browser writing its storage) is not cut short.
+TEST (HelperProcess, EndingNeverWaitsAndTheChildIsReapedWhenItQuitsOrKilledWhenHung)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+
+    for (const auto& quitCase : quitCases)
+    {
+        SCOPED_TRACE (quitCase.name);
+        StartedChild child;
+        startChild (child, quitCase, folder.getFile());
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        child.process.reset();
+        if (quitCase.hung || quitCase.lingers)
+        {
+            EXPECT_TRUE (processExists (child.pid)) << "the destructor waited for the child";
+        }
+        if (quitCase.lingers)
+        {
+            ASSERT_TRUE (child.release.create());
+        }
+
+        // Gone, not even a zombie: kill answers for a zombie too.
+        EXPECT_TRUE (pumpUntil ([&] { return ! processExists (child.pid); }, HelperProcess::graceMilliseconds + 5000));
+        if (quitCase.lingers)
+        {
+            EXPECT_TRUE (written (child).existsAsFile()) << "the child was killed while it was quitting";
+        }
     }
+    EXPECT_EQ (ChildReaper::pendingCount(), 0);
+}
+
+// When the framework shuts down (a plug-in's last instance released before its module is unloaded)
+// nothing of ours may outlive it: a child still quitting gets the rest of its grace time, a hung one
+// is killed, and both are reaped before the shutdown goes on.
+TEST (HelperProcess, AtShutdownAQuittingChildFinishesAndAHungOneIsKilledBothReaped)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+
+    StartedChild lingering, hung;
+    startChild (lingering, quitCases[1], folder.getFile());
+    startChild (hung, quitCases[2], folder.getFile());
+    if (::testing::Test::HasFatalFailure())
+        return;
+    lingering.process.reset();
+    hung.process.reset();
+    ASSERT_TRUE (processExists (lingering.pid) && processExists (hung.pid)) << "the destructor waited for the child";
+    ASSERT_EQ (ChildReaper::pendingCount(), 2);
+
+    // Released only once the shutdown is under way: a shutdown that kills at once leaves nothing written.
+    std::thread releaser (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            lingering.release.create();
+        });
+    ChildReaper::deleteInstance(); // what the framework's shutdown does
+    releaser.join();
+    EXPECT_FALSE (processExists (lingering.pid));
+    EXPECT_FALSE (processExists (hung.pid));
+    EXPECT_TRUE (written (lingering).existsAsFile()) << "the quitting child was killed";
+    EXPECT_EQ (ChildReaper::pendingCount(), 0);
 }
 
 TEST (HelperProcess, AMissingExecutableEndsAtOnce)

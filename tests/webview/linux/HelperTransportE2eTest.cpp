@@ -1,7 +1,9 @@
 // The Linux backend end to end: the real helper and WebKit on a private X display, driven through
 // the transport the browser component uses.
 
+#include "ChildReaper.h"
 #include "E2eSupport.h"
+#include "HelperProcess.h"
 #include "HelperTransport.h"
 #include "HelperView.h"
 #include "XErrorRecorder.h"
@@ -339,7 +341,8 @@ TEST_F (HelperTransportE2e, LocalStorageSurvivesARestartOfTheHelper)
     ASSERT_TRUE (pumpUntil ([&] { return client.find ("stored") != nullptr; }));
     const auto firstHelper = transport->getHelperProcessId();
     close();
-    EXPECT_FALSE (isRunning (firstHelper));
+    // Closing asked the helper to quit and did not wait for it: it writes the storage on its way out.
+    EXPECT_TRUE (pumpUntil ([&] { return ! isRunning (firstHelper); }));
 
     open();
     ASSERT_TRUE (waitForReadyPages (2));
@@ -464,16 +467,18 @@ TEST_F (HelperTransportE2e, LostHelpersComeBackUntilACrashLoopWhichShowingTheVie
     ASSERT_TRUE (pumpUntil ([&] { return client.lostCount == 1 && transport->getHelperProcessId() > 0; }));
     ASSERT_TRUE (waitForReadyPages (2)) << "a helper lost seconds after the previous one must come back";
 
-    // Killed as soon as each successor appears: a crash loop, given up after a few rounds.
+    // Killed as soon as each successor appears: a crash loop, given up after a few rounds. The first of
+    // these kills is not a quick death when that helper's page took over 5 s to load (a busy machine).
+    constexpr int mostKills = HelperTransport::maxQuickDeaths + 1;
     int rapidKills = 0;
-    while ((helper = transport->getHelperProcessId()) > 0 && rapidKills <= HelperTransport::maxQuickDeaths)
+    while ((helper = transport->getHelperProcessId()) > 0 && rapidKills <= mostKills)
     {
         const auto lost = client.lostCount;
         kill (helper, SIGKILL);
         ++rapidKills;
         ASSERT_TRUE (pumpUntil ([&] { return client.lostCount == lost + 1; }));
     }
-    EXPECT_LE (rapidKills, HelperTransport::maxQuickDeaths);
+    EXPECT_LE (rapidKills, mostKills);
     pumpFor (1000);
     EXPECT_EQ (transport->getHelperProcessId(), -1);
     EXPECT_TRUE (view.isBrowserLost());
@@ -506,6 +511,78 @@ TEST_F (HelperTransportE2e, NothingIsLeftRunningAfterTheViewCloses)
     EXPECT_TRUE (xErrors.errors().isEmpty()) << xErrors.errors().joinIntoString (", ");
     for (const auto pid : processes)
         EXPECT_TRUE (pumpUntil ([pid] { return ! isRunning (pid); }, 5000)) << pid;
+}
+
+// Hosts make a view and release it without ever showing it, to learn whether there is an editor: that
+// starts nothing. What the page is sent meanwhile is not lost: the helper started when the view shows
+// loads the page with the user script, and a reload asked for before changes nothing.
+TEST_F (HelperTransportE2e, AViewThatNeverShowsStartsNoHelperAndOneShownLaterLoadsThePage)
+{
+    HelperTransportSettings settings;
+    settings.userDataFolder = dataFolder;
+    transport = std::make_unique<HelperTransport> (settings);
+    transport->setClient (&client);
+    client.reloadOnLoss = transport.get();
+    transport->setUserScript ("window.userScriptRan = true;");
+    transport->navigate ("juce://juce.backend/");
+    emit ("echo", object ({ { "before", "start" } }));
+    transport->reload();
+    bool answered = false;
+    transport->evaluate ("1", [&] (const Transport::EvaluationResult& result) { answered = ! result.succeeded(); });
+    EXPECT_TRUE (answered);
+    pumpFor (500);
+
+    EXPECT_FALSE (transport->hasStarted());
+    EXPECT_EQ (transport->getHelperProcessId(), -1);
+    EXPECT_TRUE (childProcesses (getpid(), "kestrune-webvie").empty());
+    EXPECT_FALSE (dynamic_cast<HelperView&> (*transport->getView()).isBrowserLost())
+        << "a helper that has not started is not a lost one";
+    EXPECT_EQ (client.lostCount, 0);
+
+    window = std::make_unique<TestWindow> (*transport->getView(), windowBounds);
+    ASSERT_TRUE (waitForReadyPages (1));
+    const auto helper = transport->getHelperProcessId();
+    EXPECT_GT (helper, 0);
+    juce::String ran;
+    transport->evaluate ("String (window.userScriptRan)",
+                         [&] (const Transport::EvaluationResult& result) { ran = result.value.toString(); });
+    EXPECT_TRUE (pumpUntil ([&] { return ran.isNotEmpty(); }));
+    EXPECT_EQ (ran, "true");
+    EXPECT_TRUE (pumpUntil ([&] { return countScreenPixels (windowBounds, pageBackground) > 400 * 300 / 2; }));
+    pumpFor (500);
+    EXPECT_EQ (client.count ("pageReady"), 1u);
+    EXPECT_EQ (client.lostCount, 0);
+
+    close();
+    ASSERT_TRUE (pumpUntil ([&] { return kill (helper, 0) != 0; }));
+
+    // Released unshown: nothing was ever started, so nothing is left to end.
+    transport = std::make_unique<HelperTransport> (settings);
+    transport->navigate ("juce://juce.backend/");
+    pumpFor (200);
+    transport.reset();
+    EXPECT_TRUE (childProcesses (getpid(), "kestrune-webvie").empty());
+    EXPECT_EQ (ChildReaper::pendingCount(), 0);
+}
+
+// Closing never waits for the helper, not even for one that is stuck and ignores the quit: it is
+// killed once its grace time is over, and reaped.
+TEST_F (HelperTransportE2e, ClosingReturnsWhileAStuckHelperStillRunsWhichIsThenKilledAndReaped)
+{
+    open();
+    ASSERT_TRUE (waitForReadyPages (1));
+    const auto helper = transport->getHelperProcessId();
+    ASSERT_EQ (kill (helper, SIGSTOP), 0);
+
+    XErrorRecorder xErrors;
+    close();
+    EXPECT_EQ (kill (helper, 0), 0) << "closing waited for the helper";
+    EXPECT_EQ (ChildReaper::pendingCount(), 1);
+
+    // Gone, and no zombie left: kill answers for a zombie too.
+    EXPECT_TRUE (pumpUntil ([&] { return kill (helper, 0) != 0; }, HelperProcess::graceMilliseconds + 10000));
+    EXPECT_EQ (ChildReaper::pendingCount(), 0);
+    EXPECT_TRUE (xErrors.errors().isEmpty()) << xErrors.errors().joinIntoString (", ");
 }
 
 TEST_F (HelperTransportE2e, AMissingHelperLeavesAUsableViewThatSaysSo)
