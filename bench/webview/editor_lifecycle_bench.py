@@ -23,6 +23,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from processes import living_processes  # noqa: E402
+
 HOST, BUNDLE, ROUNDS, RUN_LOOP = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 XSETTINGS = len(sys.argv) > 5 and sys.argv[5] == "xsettings"
 HELPER_NAME = "kestrune-webvie"  # /proc cuts names at 15
@@ -53,18 +56,8 @@ class Host:
         return answer.split()[2:]
 
     def helpers(self):
-        found = []
-        for entry in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            name = stat[stat.index("(") + 1:stat.rindex(")")]
-            state, parent = stat[stat.rindex(")") + 2:].split()[:2]
-            if name == HELPER_NAME and int(parent) == self.process.pid and state != "Z":
-                found.append(int(entry))
-        return found
+        return [pid for pid, (name, parent) in living_processes().items()
+                if name == HELPER_NAME and parent == self.process.pid]
 
     def quit(self):
         self.ok("quit")

@@ -27,6 +27,7 @@ import unittest
 import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from processes import living_processes  # noqa: E402
 from recorded_helper_starts import RecordedHelperStarts  # noqa: E402
 
 parser = argparse.ArgumentParser()
@@ -69,24 +70,6 @@ def left_after(find, timeout):
     deadline = time.monotonic() + timeout
     while (found := find()) and time.monotonic() < deadline:
         time.sleep(0.1)
-    return found
-
-
-def living_processes():
-    """pid → (name, parent pid) of every process that is not a zombie."""
-    found = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        state, parent = stat[stat.rindex(")") + 2:].split()[:2]
-        if state != "Z":
-            found[int(entry)] = (name, int(parent))
     return found
 
 

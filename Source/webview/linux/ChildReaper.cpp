@@ -96,10 +96,15 @@ bool ChildReaper::reap (Child& child)
     if (result == 0)
         return false;
 
+    forget (child);
+    return true;
+}
+
+void ChildReaper::forget (Child& child)
+{
     if (child.pidfd >= 0)
         ::close (child.pidfd);
     child.pidfd = -1;
-    return true;
 }
 
 void ChildReaper::kill (Child& child)
@@ -126,9 +131,7 @@ void ChildReaper::finishWaiting (Child& child)
         }
         else if (child.killed && reached (now, child.deadline))
         {
-            if (child.pidfd >= 0)
-                ::close (child.pidfd);
-            child.pidfd = -1;
+            forget (child);
             return;
         }
         usleep (1000);

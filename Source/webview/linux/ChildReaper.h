@@ -49,6 +49,8 @@ private:
 
     static bool reap (Child& child);
     static void kill (Child& child);
+    // Lets go of its pidfd: the child is reaped, or given up on.
+    static void forget (Child& child);
     static void finishWaiting (Child& child);
 
     std::vector<Child> children;
