@@ -22,6 +22,18 @@ bool reached (juce::uint32 now, juce::uint32 deadline)
 // in an uninterruptible wait for longer is left as it is rather than holding up whoever shuts the
 // framework down.
 constexpr int afterKillMilliseconds = 5000;
+
+void killWithSigkill (pid_t pid, int pidfd)
+{
+    // Through the pidfd the signal can only reach this child, even if someone else reaped it and its
+    // pid went to a new process.
+    if (pidfd >= 0)
+        syscall (SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+    else
+        ::kill (pid, SIGKILL);
+}
+
+ChildReaper::Killer killer = killWithSigkill;
 } // namespace
 
 JUCE_IMPLEMENT_SINGLETON (ChildReaper)
@@ -52,6 +64,11 @@ void ChildReaper::adopt (pid_t pid, int graceMilliseconds)
         reaper->startTimer (pollMilliseconds);
 }
 
+void ChildReaper::setKiller (Killer newKiller)
+{
+    killer = newKiller != nullptr ? newKiller : killWithSigkill;
+}
+
 int ChildReaper::pendingCount()
 {
     auto* reaper = getInstanceWithoutCreating();
@@ -74,8 +91,9 @@ void ChildReaper::timerCallback()
     {
         if (reap (child))
             return true;
+        // A killed child is looked at until it is gone: the kernel may take a while to tear it down.
         if (! child.killed && reached (now, child.deadline))
-            kill (child);
+            kill (child, now);
         return false;
     };
     children.erase (std::remove_if (children.begin(), children.end(), done), children.end());
@@ -107,27 +125,26 @@ void ChildReaper::forget (Child& child)
     child.pidfd = -1;
 }
 
-void ChildReaper::kill (Child& child)
+void ChildReaper::kill (Child& child, juce::uint32 now)
 {
     child.killed = true;
-
-    // Through the pidfd the signal can only reach this child, even if someone else reaped it and its
-    // pid went to a new process.
-    if (child.pidfd >= 0)
-        syscall (SYS_pidfd_send_signal, child.pidfd, SIGKILL, nullptr, 0);
-    else
-        ::kill (child.pid, SIGKILL);
+    child.deadline = now + afterKillMilliseconds;
+    killer (child.pid, child.pidfd);
 }
 
 void ChildReaper::finishWaiting (Child& child)
 {
+    // A child the timer killed a moment ago may not be gone yet (a multi-threaded one is reapable only
+    // once its last thread has ended): it still gets its full time to be torn down.
+    if (child.killed)
+        child.deadline = juce::Time::getMillisecondCounter() + afterKillMilliseconds;
+
     while (! reap (child))
     {
         const auto now = juce::Time::getMillisecondCounter();
         if (! child.killed && reached (now, child.deadline))
         {
-            kill (child);
-            child.deadline = now + afterKillMilliseconds;
+            kill (child, now);
         }
         else if (child.killed && reached (now, child.deadline))
         {

@@ -31,14 +31,19 @@ public:
     // How often the children are looked at while any is left.
     static constexpr int pollMilliseconds = 20;
 
+    // How a child is killed: SIGKILL, through its pidfd where there is one. Tests stand in for a
+    // child the kernel takes its time to tear down; nothing else replaces it.
+    using Killer = void (*) (pid_t pid, int pidfd);
+    static void setKiller (Killer killer);
+
     JUCE_DECLARE_SINGLETON (ChildReaper, false)
 
 private:
     struct Child
     {
         pid_t pid = -1;
-        int pidfd = -1; // names this very process, also once its pid is free again
-        juce::uint32 deadline = 0;
+        int pidfd = -1;            // names this very process, also once its pid is free again
+        juce::uint32 deadline = 0; // to quit; once killed, to be gone
         bool killed = false;
     };
 
@@ -48,7 +53,7 @@ private:
     void timerCallback() override;
 
     static bool reap (Child& child);
-    static void kill (Child& child);
+    static void kill (Child& child, juce::uint32 now);
     // Lets go of its pidfd: the child is reaped, or given up on.
     static void forget (Child& child);
     static void finishWaiting (Child& child);

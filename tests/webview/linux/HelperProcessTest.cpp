@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -315,6 +317,55 @@ TEST (HelperProcess, AtShutdownAQuittingChildFinishesAndAHungOneIsKilledBothReap
     EXPECT_FALSE (processExists (hung.pid));
     EXPECT_TRUE (written (lingering).existsAsFile()) << "the quitting child was killed";
     EXPECT_EQ (ChildReaper::pendingCount(), 0);
+}
+
+namespace
+{
+// A child the kernel takes its time to tear down: the kill lands 300 ms after it is asked for, as it
+// can for a multi-threaded helper on a loaded machine (reapable only once its last thread has ended).
+std::atomic<pid_t> killAskedFor { -1 };
+std::thread lateKill;
+
+void killLate (pid_t pid, int)
+{
+    killAskedFor = pid;
+    lateKill = std::thread (
+        [pid]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            ::kill (pid, SIGKILL);
+        });
+}
+} // namespace
+
+// A child killed after its grace time, and not yet gone when the framework shuts down, is still
+// waited for and reaped: nothing of ours outlives the module, not even a zombie.
+TEST (HelperProcess, AtShutdownAChildKilledAMomentAgoIsStillReaped)
+{
+    const pid_t pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        for (;;)
+            pause();
+    }
+
+    ChildReaper::setKiller (killLate);
+    ChildReaper::adopt (pid, 0);
+    const bool killed = pumpUntil ([] { return killAskedFor.load() >= 0; }, 5000);
+    ChildReaper::deleteInstance(); // what the framework's shutdown does
+    ChildReaper::setKiller (nullptr);
+    if (lateKill.joinable())
+        lateKill.join();
+
+    EXPECT_TRUE (killed) << "the reaper never killed the child after its grace time";
+    EXPECT_EQ (killAskedFor.load(), pid);
+    EXPECT_FALSE (processExists (pid)) << "the child was left behind, running or as a zombie";
+    if (processExists (pid))
+    {
+        ::kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
 }
 
 TEST (HelperProcess, AMissingExecutableEndsAtOnce)
