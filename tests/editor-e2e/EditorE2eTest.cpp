@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <unistd.h>
 
 using namespace kestrune::e2e;
@@ -185,6 +186,32 @@ FeedRate measureFeed (const std::vector<LoggedEvent>& events, double from, doubl
     return rate;
 }
 
+// A 33 ms timer of the test's own on the same message thread: how many ticks a timer at the display's
+// pace gets on this machine right now. Under load both slip alike; a feed that falls behind it does
+// not keep the display's pace.
+struct ReferenceTicks final : private juce::Timer
+{
+    ReferenceTicks()
+    {
+        startTimer (33);
+    }
+    ~ReferenceTicks() override
+    {
+        stopTimer();
+    }
+    double perSecond (double seconds) const
+    {
+        return ticks / seconds;
+    }
+
+private:
+    void timerCallback() override
+    {
+        ++ticks;
+    }
+    int ticks = 0;
+};
+
 // Through emit-logging-helper, which logs every display event the plug-in sends to the page.
 juce::File bundleThatLogsDisplayEvents (const juce::File& folder)
 {
@@ -219,13 +246,18 @@ TEST (EditorE2e, DisplayEventsArriveAboutThirtyTimesASecondWhileTheEditorIsOpen)
     ASSERT_NE (host, nullptr);
 
     // The timer runs at 33 ms: at most about 30 ticks a second, fewer only when the message
-    // thread is late. Each tick sends the levels, then the trace.
+    // thread is late, as a timer of the test's own then is too. Each tick sends the levels, then the trace.
+    auto reference = std::make_unique<ReferenceTicks>();
     const auto from = monotonicSeconds();
     pumpFor (4000);
-    const auto shown = measureFeed (readEventLog (log), from, monotonicSeconds());
+    const auto to = monotonicSeconds();
+    const auto referenceRate = reference->perSecond (to - from);
+    reference.reset();
+    const auto shown = measureFeed (readEventLog (log), from, to);
     std::cout << "display feed while shown: " << shown.levels << " level and " << shown.traces
-              << " trace events a second\n";
-    EXPECT_GT (shown.traces, 20.0);
+              << " trace events a second; a 33 ms timer of the test's got " << referenceRate << "\n";
+    EXPECT_GT (shown.traces, 0.8 * referenceRate);
+    EXPECT_GT (shown.traces, 5.0);
     EXPECT_LT (shown.traces, 32.0);
     EXPECT_NEAR (shown.levels, shown.traces, 0.5) << shown.levels << " level events a second";
     EXPECT_TRUE (shown.paired);
@@ -240,12 +272,18 @@ TEST (EditorE2e, DisplayEventsArriveAboutThirtyTimesASecondWhileTheEditorIsOpen)
     // Shown again, the feed comes back at the same pace, through a new helper.
     ASSERT_TRUE (host->openEditor ({ 20, 20 }));
     ASSERT_TRUE (host->waitForPaintedPage().isValid());
+    reference = std::make_unique<ReferenceTicks>();
     const auto again = monotonicSeconds();
     pumpFor (3000);
+    const auto reopenedTo = monotonicSeconds();
+    const auto referenceRateReopened = reference->perSecond (reopenedTo - again);
+    reference.reset();
     const auto events = readEventLog (log);
-    const auto reopened = measureFeed (events, again, monotonicSeconds());
-    std::cout << "display feed once reopened: " << reopened.traces << " trace events a second\n";
-    EXPECT_GT (reopened.traces, 20.0);
+    const auto reopened = measureFeed (events, again, reopenedTo);
+    std::cout << "display feed once reopened: " << reopened.traces << " trace events a second; the test's timer got "
+              << referenceRateReopened << "\n";
+    EXPECT_GT (reopened.traces, 0.8 * referenceRateReopened);
+    EXPECT_GT (reopened.traces, 5.0);
     EXPECT_LT (reopened.traces, 32.0);
     EXPECT_TRUE (reopened.paired);
     EXPECT_NE (events.back().helper, events.front().helper);
