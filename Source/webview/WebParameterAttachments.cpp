@@ -57,10 +57,14 @@ WebSliderParameterAttachment::~WebSliderParameterAttachment()
 // thread stores a value and then reports it, and a change made on the message thread in between is
 // reported first. The page is sent what the parameter holds now, so the last report leaves the page
 // at the parameter's value whatever order the reports came in.
+//
+// A value that is no number (a host may send NaN) is not shown: the sound goes on with the last
+// number the parameter held, and the page goes on showing it. (A choice parameter turns NaN into its
+// first choice itself, and is shown that.)
 void WebSliderParameterAttachment::parameterChanged (float)
 {
-    if (! applyingPageValue)
-        relay.setValue (parameter.convertFrom0to1 (parameter.getValue()));
+    if (const auto held = parameter.getValue(); ! applyingPageValue && std::isfinite (held))
+        relay.setValue (parameter.convertFrom0to1 (held));
 }
 
 void WebSliderParameterAttachment::sliderValueChanged (WebSliderRelay&)

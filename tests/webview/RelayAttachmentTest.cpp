@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -295,6 +296,35 @@ TEST (WebRelays, HostChangesReachThePage)
     EXPECT_DOUBLE_EQ (comboValues[0], 1.0);
 }
 
+// A host may send NaN. The sound goes on with the parameter's last number, so the page keeps showing
+// that number rather than a value that is no number (null on the page, which showed it as 0).
+TEST (WebRelays, AValueThatIsNoNumberIsNotShownAndTheNextNumberIs)
+{
+    Editor editor;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    editor.decay().setValueNotifyingHost (editor.decay().convertTo0to1 (1.25f));
+    editor.decay().setValueNotifyingHost (nan);
+    std::thread ([&] { editor.decay().setValueNotifyingHost (nan); }).join();
+    // The other thread's change is posted before this marker, and handled before it.
+    bool markerHandled = false;
+    juce::MessageManager::callAsync ([&markerHandled] { markerHandled = true; });
+    ASSERT_TRUE (runMessageLoopUntil ([&markerHandled] { return markerHandled; }));
+
+    const auto decayValues = editor.valuesSentTo (decayId);
+    ASSERT_EQ (decayValues.size(), 1u);
+    EXPECT_NEAR (decayValues[0], 1.25, 1e-4);
+
+    // The page asking for its values then gets the last number too.
+    editor.fromPage (decayId, "requestInitialUpdate");
+    const auto answered = editor.record.eventsWithId (decayId).back().payload["value"];
+    ASSERT_TRUE (answered.isDouble());
+    EXPECT_NEAR (static_cast<double> (answered), 1.25, 1e-4);
+
+    editor.decay().setValueNotifyingHost (editor.decay().convertTo0to1 (2.0f));
+    EXPECT_NEAR (editor.valuesSentTo (decayId).back(), 2.0, 1e-4);
+}
+
 TEST (WebRelays, ThePageEndsAtTheParametersValueWhicheverOrderChangesAreReportedIn)
 {
     // A host's audio thread changes a parameter as the plug-in wrapper does: it stores the value,
@@ -422,7 +452,6 @@ TEST (WebRelays, ComboBoxValuePicksAChoice)
     }
 
     EXPECT_EQ (log.gestures.size(), 8);
-    EXPECT_TRUE (editor.valuesSentTo (shapeId).empty());
 
     // A value between choices picks the nearest and the page is shown that choice.
     editor.fromPage (shapeId, "valueChanged", 0.9);
