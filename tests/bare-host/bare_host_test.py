@@ -46,8 +46,11 @@ MARK = "KESTRUNE_BARE_HOST_RUN"
 BROWSER_PROCESS_NAMES = ("kestrune-webvie", "WebKitWebProces", "WebKitNetworkPr")  # /proc cuts names at 15
 CLOSE_BOUND_MS = 3000  # a hang check, not a speed test
 FIRST_SIZES = {"1024x768": (627, 678), "800x600": (516, 558)}
-CRASH_LOOP_MOST_KILLS = 5  # the plug-in gives up after three quick deaths in a row; the first kill may not be quick
-NO_COMEBACK_SECONDS = 4  # a lost helper is replaced at once, well within this
+# The plug-in gives up after three quick deaths in a row (each within 5 s of the helper's start). The
+# first kill may not be a quick death, nor, on a loaded machine, a later one.
+CRASH_LOOP_FEWEST_KILLS = 3
+CRASH_LOOP_MOST_KILLS = 8
+COMEBACK_SECONDS = 60  # a lost helper is replaced at once; on a loaded machine it can take seconds to appear
 
 
 def drawbar_point(harmonic, level):
@@ -534,16 +537,29 @@ class Scenarios(unittest.TestCase):
     def test_crash_loop_gives_up_until_the_window_is_shown_again(self):
         host = self.start_host()
         self.open_with_page(host)
+        window = host.windows[0]
+
+        # After each kill either a new helper starts or the plug-in gives up and says so. How long a
+        # new helper takes to appear depends on the machine's load, so the test waits for one of the
+        # two rather than taking a slow start for giving up.
+        def next_helper_or_message(killed):
+            host.assert_running("the helper's successor")
+            successors = [p for p in host.helpers() if p != killed]
+            if successors:
+                return successors[0]
+            return "message" if Capture(window).shows_message() else None
+
         for kills in range(1, CRASH_LOOP_MOST_KILLS + 1):
-            if not self.kill_helper(host, NO_COMEBACK_SECONDS):
+            (helper,) = host.helpers()
+            os.kill(helper, signal.SIGKILL)
+            outcome = wait_until(lambda: next_helper_or_message(helper), COMEBACK_SECONDS, interval=0.05)
+            self.assertTrue(outcome, f"after kill {kills} neither a new helper nor the plug-in's message came")
+            if outcome == "message":
                 break
         else:
             self.fail(f"a helper still came back after {kills} kills in a row, each as soon as it started")
-        print(f"no helper came back after kill {kills}", file=sys.stderr)
-
-        window = host.windows[0]
-        self.assertTrue(wait_until(lambda: Capture(window).shows_message(), 10),
-                        f"the window does not show the plug-in's message: {Capture(window)}")
+        print(f"the plug-in gave up after kill {kills}", file=sys.stderr)
+        self.assertGreaterEqual(kills, CRASH_LOOP_FEWEST_KILLS, "the plug-in gave up before a crash loop")
         self.assertEqual(host.helpers(), [])
 
         host.ok("hide")
