@@ -427,12 +427,17 @@ class Scenarios(unittest.TestCase):
         self.assert_drag_reaches_controller(host, instance)
         return size
 
-    def kill_helper(self, host, wait):
-        """SIGKILLs the instance's helper; the helper the plug-in starts next within wait seconds, or None."""
+    def kill_helper(self, host, wait, otherwise=lambda: None, interval=0.02):
+        """SIGKILLs the instance's helper; the helper the plug-in starts next within wait seconds, else the
+        first answer otherwise() gives meanwhile, or None."""
         (helper,) = host.helpers()
         os.kill(helper, signal.SIGKILL)
-        successor = wait_until(lambda: [p for p in host.helpers() if p != helper], wait, interval=0.02)
-        return successor[0] if successor else None
+
+        def outcome():
+            successors = [p for p in host.helpers() if p != helper]
+            return successors[0] if successors else otherwise()
+
+        return wait_until(outcome, wait, interval=interval)
 
     def kill_helper_and_wait_for_next(self, host):
         """SIGKILLs the instance's helper; the page comes back through a helper the plug-in starts."""
@@ -542,17 +547,11 @@ class Scenarios(unittest.TestCase):
         # After each kill either a new helper starts or the plug-in gives up and says so. How long a
         # new helper takes to appear depends on the machine's load, so the test waits for one of the
         # two rather than taking a slow start for giving up.
-        def next_helper_or_message(killed):
-            host.assert_running("the helper's successor")
-            successors = [p for p in host.helpers() if p != killed]
-            if successors:
-                return successors[0]
+        def message():
             return "message" if Capture(window).shows_message() else None
 
         for kills in range(1, CRASH_LOOP_MOST_KILLS + 1):
-            (helper,) = host.helpers()
-            os.kill(helper, signal.SIGKILL)
-            outcome = wait_until(lambda: next_helper_or_message(helper), COMEBACK_SECONDS, interval=0.05)
+            outcome = self.kill_helper(host, COMEBACK_SECONDS, otherwise=message, interval=0.05)
             self.assertTrue(outcome, f"after kill {kills} neither a new helper nor the plug-in's message came")
             if outcome == "message":
                 break

@@ -17,10 +17,10 @@ bool reached (juce::uint32 now, juce::uint32 deadline)
     return static_cast<juce::int32> (now - deadline) >= 0;
 }
 
-// After SIGKILL a child is gone within milliseconds, but on a machine under heavy load a helper with
-// WebKit's threads and memory to tear down has been seen to take over a second; one the kernel holds
-// in an uninterruptible wait for longer is left as it is rather than holding up whoever shuts the
-// framework down.
+// After SIGKILL a child is gone within milliseconds, but a multi-threaded one (a helper, with WebKit's
+// threads) is reapable only once its last thread has ended, which a heavily loaded machine can delay;
+// one the kernel holds in an uninterruptible wait for longer is left as it is rather than holding up
+// whoever shuts the framework down.
 constexpr int afterKillMilliseconds = 5000;
 
 void killWithSigkill (pid_t pid, int pidfd)
